@@ -1,0 +1,61 @@
+// Image decoding and encoding for the image and PDF actions, over GDI+'s flat interface.
+// Win32 side. Every object is handed out in a holder, so it is released on every path.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "base/gdiplus_flat.h"
+
+// Index of the first encoder whose MIME type equals `mimeType` exactly, with its identifier in
+// *clsid; -1 when there is none (then *clsid is left as it was).
+int FindEncoderClsid(const wchar_t* mimeType, CLSID* clsid);
+
+// One EncoderQuality parameter of type Long, built once per run and passed to every save.
+class QualityParameter {
+public:
+    explicit QualityParameter(ULONG quality);
+    QualityParameter(const QualityParameter&) = delete;
+    QualityParameter& operator=(const QualityParameter&) = delete;
+    const Gdiplus::EncoderParameters* get() const { return &params_; }
+private:
+    Gdiplus::EncoderParameters params_;
+    ULONG quality_;
+};
+
+// Opens an image file; on a non-zero status the holder stays empty.
+GpStatus OpenImageFile(const wchar_t* path, GdipImageHolder& image);
+
+// The EXIF orientation (1..8) as the library reports it; where it reports none, as the file's own
+// EXIF block states it. 0 when there is none or it is out of range.
+int ReadImageOrientation(GpImage* image, const wchar_t* path);
+
+// Turns the image upright in place for orientations 2..8 and drops its orientation tag, so that a
+// viewer does not turn the output a second time. Other values change nothing.
+void ApplyOrientation(GpImage* image, int orientation);
+
+bool HasAlphaChannel(GpImage* image);
+
+// A new 24-bit RGB bitmap of width x height, white, with the image drawn over it at (0, 0).
+// On a non-zero status `flat` stays empty.
+GpStatus FlattenOntoWhite(GpImage* image, UINT width, UINT height, GdipImageHolder& flat);
+
+// Where an encode into memory stopped.
+enum class EncodeStep { Done, CreateStream, Save, GetHGlobal, Lock };
+struct EncodeResult {
+    EncodeStep failedAt = EncodeStep::Done;
+    HRESULT hr = S_OK;      // for CreateStream and GetHGlobal
+    GpStatus status = Ok;   // for Save
+    bool ok() const { return failedAt == EncodeStep::Done; }
+};
+
+// Encodes the image with the encoder into memory; `bytes` receives exactly the encoder's output
+// (the stream's length, not the size of the memory block behind it).
+EncodeResult EncodeToMemory(GpImage* image, const CLSID& encoder, const Gdiplus::EncoderParameters* params,
+                            std::vector<uint8_t>& bytes);
+
+// Creates `path` as a new file (never over an existing one) and writes all bytes. On any failure
+// the partial file is removed. Returns 0 or the system error code.
+DWORD WriteNewFile(const wchar_t* path, const uint8_t* data, size_t size);
