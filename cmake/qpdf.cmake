@@ -13,6 +13,11 @@ if(NOT WIN32)
   add_library(tarvix_qpdf INTERFACE)
   target_link_libraries(tarvix_qpdf INTERFACE PkgConfig::TARVIX_QPDF_PC ZLIB::ZLIB)
   target_compile_definitions(tarvix_qpdf INTERFACE POINTERHOLDER_TRANSITION=4)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang 14 in C++20 mode rejects the library's JSON.hh (a vector of the class inside the
+    # class); the one file that includes its headers is C++17 anyway.
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/src/pdf/pdf_extract.cpp PROPERTIES COMPILE_OPTIONS -std=c++17)
+  endif()
   message(STATUS "libqpdf: the installed library ${TARVIX_QPDF_PC_VERSION}")
   return()
 endif()
