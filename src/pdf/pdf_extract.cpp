@@ -433,9 +433,24 @@ private:
     size_t pageNumber_ = 0;
 };
 
+// A PDF's header lies within its first 1024 bytes. Without one the library would read the
+// whole file looking for objects to rebuild a table from, which takes long on a large file that
+// is no PDF; such a file goes to the byte scan at once.
+constexpr size_t kHeaderWindow = 1024;
+
+bool HasPdfHeader(const uint8_t* data, size_t size) {
+    static const char kHeader[] = "%PDF-";
+    const size_t n = std::min(size, kHeaderWindow);
+    return n >= 5 && std::search(data, data + n, kHeader, kHeader + 5) != data + n;
+}
+
 template <typename Open>
-PdfExtractReport Extract(const Open& open, const PdfExtractHooks& hooks) {
+PdfExtractReport Extract(const uint8_t* head, size_t headSize, const Open& open, const PdfExtractHooks& hooks) {
     PdfExtractReport report;
+    if (!HasPdfHeader(head, headSize)) {
+        report.openError = "no %PDF- header in the first 1024 bytes";
+        return report;
+    }
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     try {
@@ -467,10 +482,15 @@ PdfExtractReport Extract(const Open& open, const PdfExtractHooks& hooks) {
 }  // namespace
 
 PdfExtractReport ExtractPdfImages(std::FILE* file, const std::string& description, const PdfExtractHooks& hooks) {
-    return Extract([&](QPDF& pdf) { pdf.processFile(description.c_str(), file, false); }, hooks);
+    uint8_t head[kHeaderWindow];
+    std::rewind(file);
+    const size_t got = std::fread(head, 1, sizeof(head), file);
+    std::rewind(file);
+    return Extract(head, got, [&](QPDF& pdf) { pdf.processFile(description.c_str(), file, false); }, hooks);
 }
 
 PdfExtractReport ExtractPdfImagesFromMemory(const uint8_t* data, size_t size, const PdfExtractHooks& hooks) {
-    return Extract(
-        [&](QPDF& pdf) { pdf.processMemoryFile("memory", reinterpret_cast<const char*>(data), size); }, hooks);
+    return Extract(data, size,
+                   [&](QPDF& pdf) { pdf.processMemoryFile("memory", reinterpret_cast<const char*>(data), size); },
+                   hooks);
 }
