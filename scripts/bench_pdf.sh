@@ -20,7 +20,7 @@ build_bench_target "$build" bench_pdf
 build_bench_target "$build" split_file
 
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+[ -n "${TARVIX_BENCH_KEEP:-}" ] || trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/jpegs" "$tmp/pdfimages"
 for i in 1 2 3 4; do
     convert -seed "$i" -size 1700x1300 xc: +noise Random -quality 92 "$tmp/jpegs/noise-$i.jpg"
@@ -92,10 +92,12 @@ measure() {
 qpdf --object-streams=generate "$tmp/big.pdf" "$tmp/objstm.pdf"
 rm -f "$tmp/big.pdf"
 mkdir -p "$tmp/split" "$tmp/pj"
-prepare='rm -f "$tmp/split/"* "$tmp/pj/"* "$tmp/copy.pdf"; sync'
 {
+    prepare='rm -f "$tmp/split/"*; sync'
     measure split "$build/split_file" "$tmp/objstm.pdf" "$tmp/split"
+    prepare='rm -f "$tmp/pj/"*; sync'
     measure pdfimages pdfimages -j "$tmp/objstm.pdf" "$tmp/pj/p"
+    prepare='rm -f "$tmp/copy.pdf"; sync'
     measure cp cp "$tmp/objstm.pdf" "$tmp/copy.pdf"
 } > "$tmp/split.times"
 same=yes
@@ -107,7 +109,7 @@ objstmSize=$(wc -c < "$tmp/objstm.pdf")
 rm -f "$tmp/copy.pdf" "$tmp/split/"* "$tmp/pj/"*
 
 # About 1 GB: only the split's peak memory.
-TARVIX_BENCH_JPEGS="$tmp/jpegs" TARVIX_BENCH_PDF="$tmp/huge.pdf" TARVIX_BENCH_MB=1000 \
+TARVIX_BENCH_JPEGS="$tmp/jpegs" TARVIX_BENCH_PDF="$tmp/huge.pdf" TARVIX_BENCH_MB=${TARVIX_BENCH_HUGE_MB:-1000} \
     "$build/bench_pdf" --benchmark_filter=BM_CopyJpegBytesOnly > /dev/null 2>&1
 hugeSize=$(wc -c < "$tmp/huge.pdf")
 prepare='rm -f "$tmp/split/"*'

@@ -222,3 +222,48 @@ TEST_F(PdfSplitTest, AnImageCutShortLeavesNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// PDFs made by other programs on the build machine (tests/pdf_tools/split_corpus_wine.sh makes
+// them, runs this case and judges its output with pdfimages): each one split by the program's
+// own code, its page files left in the corpus folder's "out" for the judge. Without the folder,
+// as in a plain run of the suite, there is nothing to split.
+TEST_F(PdfSplitTest, CorpusFromOtherProgramsSplitsForTheJudge) {
+    wchar_t corpus[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"TARVIX_SPLIT_CORPUS", corpus, MAX_PATH) == 0) {
+        GTEST_SKIP() << "TARVIX_SPLIT_CORPUS not set (tests/pdf_tools/split_corpus_wine.sh sets it)";
+    }
+    const std::wstring root = corpus;
+    const std::string list = ReadFileBytes(root + L"\\cases.txt");
+    ASSERT_FALSE(list.empty());
+    const std::wstring out = root + L"\\out";
+    CreateDirectoryW(out.c_str(), nullptr);
+    size_t start = 0;
+    while (start < list.size()) {
+        const size_t end = list.find('\n', start);
+        const std::string line = list.substr(start, end - start);
+        start = end == std::string::npos ? list.size() : end + 1;
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        std::wstring name;
+        ASSERT_TRUE(Utf8ToWide(line.substr(0, space), name));
+        const bool locked = line.substr(space + 1) == "password";
+        SCOPED_TRACE(line);
+        // A name of the program's users: outside any code page.
+        const std::wstring pdf = out + L"\\\u00e9t\u00e9-\u65e5\u672c-" + name;
+        ASSERT_TRUE(CopyFileW((root + L"\\" + name).c_str(), pdf.c_str(), TRUE));
+        const SplitTally tally = SplitPdfFiles({pdf});
+        DeleteFileW(pdf.c_str());
+        if (locked) {
+            EXPECT_EQ(tally.locked, 1u);
+            EXPECT_EQ(tally.pagesWritten, 0u);
+        } else {
+            EXPECT_EQ(tally.locked, 0u);
+            EXPECT_GT(tally.pagesWritten, 0u);
+            EXPECT_EQ(tally.pagesWritten, tally.pagesFound);
+        }
+    }
+}
+
+}  // namespace
