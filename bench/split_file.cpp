@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
+    // As the program does: the library reads 10 KB at a time, so a large buffer saves system calls.
+    std::setvbuf(pdf, nullptr, _IOFBF, 1 << 20);
     const std::string folder = argv[2];
     PdfExtractHooks hooks;
     hooks.makeFile = [&](const PdfPageImage& image, const ImageProducer& produce) {
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
         const std::string path = folder + name;
         std::FILE* out = std::fopen(path.c_str(), "wbx");
         if (out == nullptr) return false;
+        std::setvbuf(out, nullptr, _IOFBF, 1 << 20);
         const bool ok = produce([out](const uint8_t* data, size_t size) { return std::fwrite(data, 1, size, out) == size; });
         const bool closed = std::fclose(out) == 0;
         if (!ok || !closed) std::remove(path.c_str());

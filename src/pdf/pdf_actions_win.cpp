@@ -27,6 +27,7 @@ PageFileWriter pageFileWriter = WriteStreamedFile;
 namespace {
 
 constexpr ULONG kPdfJpegQuality = 85;
+constexpr size_t kIoBufferBytes = 1 << 20;
 // A JPEG larger than this is decoded like any other picture instead of being held whole.
 constexpr unsigned long long kMaxPassThroughJpegBytes = 1ull << 30;
 
@@ -174,6 +175,8 @@ void SplitPdfFile(const std::wstring& path, SplitTally& tally) {
             if (!stream && fd >= 0) _close(fd);
             if (fd < 0) CloseHandle(dup);
         }
+        // The library reads 10 KB at a time; a large buffer saves most of the system calls.
+        if (stream) setvbuf(stream, nullptr, _IOFBF, kIoBufferBytes);
         if (!stream) {
             LogMessage(L"  ExecutePdfSplit: Failed to open file, err=%lu", GetLastError());
             ++tally.unreadable;
@@ -467,7 +470,7 @@ DWORD WriteStreamedFile(const wchar_t* path, const ImageProducer& produce) {
     ScopedHandle file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return GetLastError();  // not ours to remove
     DWORD err = ERROR_SUCCESS;
-    const ChunkSink sink = [&](const uint8_t* data, size_t size) {
+    const auto put = [&](const uint8_t* data, size_t size) {
         while (size > 0) {
             const DWORD chunk = static_cast<DWORD>(size > 0x40000000 ? 0x40000000 : size);
             DWORD written = 0;
@@ -481,8 +484,24 @@ DWORD WriteStreamedFile(const wchar_t* path, const ImageProducer& produce) {
         }
         return true;
     };
+    // Pieces arrive as the library reads them (10 KB); they go out in large writes.
+    std::vector<uint8_t> pending;
+    pending.reserve(kIoBufferBytes);
+    const ChunkSink sink = [&](const uint8_t* data, size_t size) {
+        if (pending.size() + size > kIoBufferBytes) {
+            if (!put(pending.data(), pending.size())) return false;
+            pending.clear();
+            if (size >= kIoBufferBytes) return put(data, size);
+        }
+        pending.insert(pending.end(), data, data + size);
+        return true;
+    };
     // A stream the PDF cannot give in full is invalid data, not a disk failure.
-    if (!produce(sink) && err == ERROR_SUCCESS) err = ERROR_INVALID_DATA;
+    if (!produce(sink)) {
+        if (err == ERROR_SUCCESS) err = ERROR_INVALID_DATA;
+    } else if (!pending.empty()) {
+        put(pending.data(), pending.size());
+    }
     if (!CloseHandle(file.release()) && err == ERROR_SUCCESS) {
         err = GetLastError();
         if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
