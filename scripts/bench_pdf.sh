@@ -4,7 +4,7 @@
 # file as the peer of the split. Prints rates in GB/s (10^9 bytes), ratios, and the split's peak
 # memory as a multiple of the file's size (streaming pages vs copying them all out first).
 # Then the split as the program runs it (libqpdf, bench/split_file.cpp) on the same pages rewritten
-# with object streams by qpdf, against `pdfimages -j` and a plain `cp` of the file, with the peak
+# with object streams by qpdf, against `pdfimages -j` and a plain `cp` (and `cat`) of the file, with the peak
 # memory (resident set, GNU time) of each; and the split's peak memory on a PDF of about 1 GB.
 # Usage: scripts/bench_pdf.sh [build folder, default build/native] [smallest PDF size in MB, default 200]
 #   TARVIX_BENCH_SPLIT_ONLY=1  skip the byte-format benchmarks (the PDF is still written by them)
@@ -99,6 +99,9 @@ mkdir -p "$tmp/split" "$tmp/pj"
     measure pdfimages pdfimages -j "$tmp/objstm.pdf" "$tmp/pj/p"
     prepare='rm -f "$tmp/copy.pdf"; sync'
     measure cp cp "$tmp/objstm.pdf" "$tmp/copy.pdf"
+    # cp hands the copy to the kernel (copy_file_range); cat moves the bytes through user space
+    # as the split must.
+    measure cat sh -c 'cat "$1" > "$2"' sh "$tmp/objstm.pdf" "$tmp/copy.pdf"
 } > "$tmp/split.times"
 same=yes
 for f in "$tmp/pj/"*.jpg; do
@@ -122,6 +125,8 @@ awk -v size="$objstmSize" -v huge="$hugeSize" -v same="$same" '
         printf "split:         %7.3f s   peak %7.1f MiB\n", t["split"], m["split"] / 1024
         printf "pdfimages -j:  %7.3f s   peak %7.1f MiB\n", t["pdfimages"], m["pdfimages"] / 1024
         printf "cp:            %7.3f s   peak %7.1f MiB\n", t["cp"], m["cp"] / 1024
-        printf "split vs pdfimages -j: %.2fx faster; split / cp: %.2fx the time\n", t["pdfimages"] / t["split"], t["split"] / t["cp"]
+        printf "cat:           %7.3f s   peak %7.1f MiB\n", t["cat"], m["cat"] / 1024
+        printf "split vs pdfimages -j: %.2fx faster; split / cp: %.2fx the time; split / cat: %.2fx\n", \
+            t["pdfimages"] / t["split"], t["split"] / t["cp"], t["split"] / t["cat"]
         printf "split of %.1f MB: peak %.1f MiB\n", huge / 1e6, m["split1g"] / 1024
     }' "$tmp/split.times"

@@ -23,7 +23,6 @@ constexpr size_t kMaxOutput = 1 << 20;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t lastNumber = 0;
     PdfExtractHooks hooks;
-    PdfExtractReport* live = nullptr;
     hooks.makeFile = [&](const PdfPageImage& image, const ImageProducer& produce) {
         Require(image.number == lastNumber + 1);
         lastNumber = image.number;
@@ -49,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return ok;
     };
     hooks.onSkipped = [&](const SkippedImage& skipped) { Require(skipped.pdfPage >= 1); };
-    PdfExtractReport report = ExtractPdfImagesFromMemory(data, size, hooks);
-    live = &report;
-    Require(live->imagesWritten <= live->imagesFound);
+    const PdfExtractReport report = ExtractPdfImagesFromMemory(data, size, hooks);
+    Require(report.imagesWritten <= report.imagesFound);
     Require(report.imagesFound == lastNumber);
-    if (report.status != PdfOpenStatus::Opened) Require(report.imagesFound == 0 || report.pages > 0);
+    // A file reported as not opened has handed out nothing: the byte scan takes it whole.
+    Require(report.status == PdfOpenStatus::Opened || report.imagesFound == 0);
     return 0;
 }
