@@ -49,6 +49,11 @@ endif()
 get_filename_component(zlibLibDir ${TARVIX_MINGW_ZLIB} DIRECTORY)
 
 set(qpdfBuild ${CMAKE_BINARY_DIR}/qpdf-build)
+if(MSVC)
+  set(qpdfForceInclude /FIcstdint)
+else()
+  set(qpdfForceInclude "-include cstdint")
+endif()
 set(qpdfLib ${qpdfBuild}/libqpdf/libqpdf.a)
 # pkg-config sees only the target's folders, so the host's /usr/include never reaches the
 # library's compile. rijndael.h uses uint32_t without including <cstdint>, which GCC 12's
@@ -60,7 +65,7 @@ ExternalProject_Add(tarvix_qpdf_build
       PKG_CONFIG_LIBDIR=${TARVIX_JPEG_STAGE}/lib/pkgconfig:${zlibLibDir}/pkgconfig PKG_CONFIG_PATH=
       ${CMAKE_COMMAND} -G ${CMAKE_GENERATOR} -S ${tarvixQpdfSource} -B ${qpdfBuild}
       -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_BUILD_TYPE=Release
-      "-DCMAKE_CXX_FLAGS=-include cstdint" -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON
+      "-DCMAKE_CXX_FLAGS=${qpdfForceInclude}" -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON
       -DUSE_IMPLICIT_CRYPTO=OFF -DREQUIRE_CRYPTO_NATIVE=ON -DBUILD_DOC=OFF -DINSTALL_EXAMPLES=OFF
   BUILD_COMMAND ${CMAKE_COMMAND} --build . --target libqpdf
   INSTALL_COMMAND ""
