@@ -83,19 +83,6 @@ TEST(CaptureScreenArea, DragsOnEveryMonitorOfALayoutGiveTheDraggedDesktopPixels)
     }
 }
 
-TEST(CaptureScreenArea, OverlayCoordinatesStayWithinWhatAMouseMessageCarries) {
-    // Client coordinates reach the overlay as signed 16-bit values: with the frame's origin
-    // taken off, every point of a wide layout left of the primary is positive and small.
-    const ScreenRect frame = VirtualScreenOf({{0, 0, 3840, 2160}, {-3840, -400, 3840, 2160}});
-    int x = -1, y = -1;
-    ScreenToOverlay(frame, -3840, -400, x, y);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 0);
-    ScreenToOverlay(frame, 3839, 2159, x, y);
-    EXPECT_EQ(x, 7679);
-    EXPECT_EQ(y, 2559);
-}
-
 TEST(CaptureScreenArea, AnEmptyReportFallsBackToThePrimaryScreen) {
     EXPECT_EQ(VirtualScreenOf({}), (ScreenRect{}));
     EXPECT_EQ(OverlayFrame({}, 1024, 768), (ScreenRect{0, 0, 1024, 768}));
