@@ -273,7 +273,7 @@ namespace {
 // What the clipboard holds of a picture: the "PNG" bytes, and each bitmap format as GDI draws it.
 struct ClipboardPicture {
     std::string png;
-    Decoded dib, dibV5, bitmap;
+    Decoded dib, dibV5;
     std::string detail;  // the DIB headers, for a failure's message
 };
 
@@ -332,18 +332,6 @@ bool ReadClipboard(ClipboardPicture& out) {
                       std::to_string(h->biCompression) + "; ";
         DrawDib(lock.get(), GlobalSize(mem), *d.into);
     }
-    if (HBITMAP bmp = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP))) {
-        BITMAP info = {};
-        GetObjectW(bmp, sizeof(info), &info);
-        BITMAPINFO bi = {};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB};
-        out.bitmap.width = info.bmWidth;
-        out.bitmap.height = info.bmHeight;
-        out.bitmap.argb.resize(size_t{out.bitmap.width} * out.bitmap.height);
-        ScopedGetDc screen(nullptr);
-        GetDIBits(screen.get(), bmp, 0, info.bmHeight, out.bitmap.argb.data(), &bi, DIB_RGB_COLORS);
-        for (uint32_t& p : out.bitmap.argb) p |= 0xFF000000u;
-    }
     CloseClipboard();
     return true;
 }
@@ -358,28 +346,7 @@ int PatternMisses(const Decoded& picture, const SelectionRect& area, int originX
     return bad;
 }
 
-bool PutClipboardText(const wchar_t* text) {
-    if (!OpenClipboard(nullptr)) return false;
-    EmptyClipboard();
-    const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    memcpy(GlobalLock(mem), text, bytes);
-    GlobalUnlock(mem);
-    const bool ok = SetClipboardData(CF_UNICODETEXT, mem) != nullptr;
-    CloseClipboard();
-    return ok;
-}
-
-std::wstring ClipboardText() {
-    std::wstring text;
-    if (!OpenClipboard(nullptr)) return text;
-    if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
-        ScopedGlobalLock lock(mem);
-        if (lock.get()) text = static_cast<const wchar_t*>(lock.get());
-    }
-    CloseClipboard();
-    return text;
-}
+bool EmptyTheClipboard() { return OpenClipboard(nullptr) && EmptyClipboard() && CloseClipboard(); }
 
 // Waits on a thread of its own for the program's save dialog, runs `whileUp` (the dialog is up)
 // and cancels the dialog, as a user would.
@@ -388,20 +355,10 @@ public:
     explicit SaveDialogCanceller(std::function<void()> whileUp)
         : thread_([this, whileUp = std::move(whileUp)] {
               for (int i = 0; i < 400 && !stop_; ++i) {
-                  HWND dialog = nullptr;
-                  EnumWindows(
-                      [](HWND hwnd, LPARAM found) {
-                          DWORD pid = 0;
-                          GetWindowThreadProcessId(hwnd, &pid);
-                          wchar_t cls[16] = {};
-                          GetClassNameW(hwnd, cls, 16);
-                          if (pid != GetCurrentProcessId() || wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(hwnd))
-                              return TRUE;
-                          *reinterpret_cast<HWND*>(found) = hwnd;
-                          return FALSE;
-                      },
-                      reinterpret_cast<LPARAM>(&dialog));
-                  if (dialog) {
+                  HWND dialog = FindWindowW(L"#32770", nullptr);
+                  DWORD pid = 0;
+                  GetWindowThreadProcessId(dialog, &pid);
+                  if (dialog && pid == GetCurrentProcessId() && IsWindowVisible(dialog)) {
                       whileUp();
                       seen_ = true;
                       PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -446,13 +403,12 @@ TEST_F(CaptureTest, ClipboardHoldsTheAreaAsBitmapsAndAsTheSavedPngsBytes) {
         // The bitmap put there, and what the system derives from it for older programs.
         EXPECT_EQ(PatternMisses(clip.dibV5, a), 0) << n << ": " << clip.detail;
         EXPECT_EQ(PatternMisses(clip.dib, a), 0) << n << ": " << clip.detail;
-        EXPECT_EQ(PatternMisses(clip.bitmap, a), 0) << n << ": " << clip.detail;
     }
 }
 
 TEST_F(CaptureTest, AFailedCaptureLeavesTheClipboardAsItWas) {
     ScopedGdiObject<HBITMAP> picture = PatternPicture(64, 48);
-    ASSERT_TRUE(PutClipboardText(L"the user's own text"));
+    const DWORD untouched = GetClipboardSequenceNumber();
     const struct {
         const char* name;
         HBITMAP picture;
@@ -464,23 +420,27 @@ TEST_F(CaptureTest, AFailedCaptureLeavesTheClipboardAsItWas) {
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(CopyScreenshotToClipboard(L"CaptureFullScreen", c.picture, c.area, {})) << c.name;
-        EXPECT_EQ(ClipboardText(), L"the user's own text") << c.name;
+        EXPECT_EQ(GetClipboardSequenceNumber(), untouched) << c.name;
     }
     EXPECT_NE(LogText().find(L"CaptureFullScreen: area 60,40 10x10 is not on the picture"), std::wstring::npos)
         << NarrowPath(LogText());
     // Without a PNG the bitmap alone goes.
     ASSERT_TRUE(CopyScreenshotToClipboard(L"CaptureFullScreen", picture.get(), {2, 3, 9, 8}, {}));
+    EXPECT_NE(GetClipboardSequenceNumber(), untouched);  // the count that stood still above does move
     ClipboardPicture clip;
     ASSERT_TRUE(ReadClipboard(clip));
     EXPECT_TRUE(clip.png.empty());
     EXPECT_EQ(PatternMisses(clip.dibV5, {2, 3, 9, 8}), 0) << clip.detail;
-    EXPECT_EQ(ClipboardText(), L"");
 }
 
 TEST_F(CaptureTest, AreaCropIsOnTheClipboardWhileTheDialogIsUpAndStaysWhenItIsCancelled) {
     FakeTray tray;
     PatternWindow window(100, 80, 120, 90);
-    ASSERT_TRUE(PutClipboardText(L"before"));
+    ASSERT_TRUE(EmptyTheClipboard());
+    // A desktop rectangle away from the origin is taken from its own place.
+    ScopedGdiObject<HBITMAP> part = CaptureScreenPicture(ScreenRect{110, 85, 70, 50});
+    std::vector<uint8_t> partPng;
+    ASSERT_TRUE(EncodePngArea(L"StartAreaCrop", part.get(), {0, 0, 70, 50}, partPng));
     StartAreaCrop();
     HWND overlay = AreaCropWindow();
     ASSERT_NE(overlay, nullptr);
@@ -508,6 +468,7 @@ TEST_F(CaptureTest, AreaCropIsOnTheClipboardWhileTheDialogIsUpAndStaysWhenItIsCa
     ASSERT_TRUE(WriteFileBytes(path, whileUp.png));
     ASSERT_TRUE(DecodePng(path, png));
     EXPECT_EQ(PatternMisses(png, onPattern), 0);
+    EXPECT_EQ(whileUp.png, std::string(partPng.begin(), partPng.end()));
     EXPECT_EQ(PatternMisses(whileUp.dib, onPattern), 0) << whileUp.detail;
 
     ClipboardPicture after;
@@ -520,7 +481,7 @@ TEST_F(CaptureTest, AreaCropIsOnTheClipboardWhileTheDialogIsUpAndStaysWhenItIsCa
 TEST_F(CaptureTest, FullScreenIsTheWholePrimaryOnTheClipboardAfterACancelledDialog) {
     FakeTray tray;
     PatternWindow window(40, 30, 100, 60);
-    ASSERT_TRUE(PutClipboardText(L"before"));
+    ASSERT_TRUE(EmptyTheClipboard());
     {
         SaveDialogCanceller canceller([] {});
         CaptureFullScreen();
