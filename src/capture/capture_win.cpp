@@ -150,6 +150,10 @@ void FinishAreaCrop(HWND hwnd) {
         DestroyWindow(hwnd);
         return;
     }
+    // Where on the desktop it was taken: with several monitors, the one thing a report needs.
+    const ScreenRect onScreen = SelectionOnScreen(snip.frame, *area);
+    LogMessage(L"StartAreaCrop: %dx%d at %d,%d of the desktop %dx%d at %d,%d", onScreen.width, onScreen.height,
+               onScreen.left, onScreen.top, snip.frame.width, snip.frame.height, snip.frame.left, snip.frame.top);
     // Ours for the length of the dialog, whatever happens to the overlay meanwhile.
     ScopedGdiObject<HBITMAP> picture = std::move(snip.picture);
     OfferScreenshot(L"StartAreaCrop", picture.get(), *area, L"crop_screenshot.png");

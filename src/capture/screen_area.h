@@ -5,23 +5,16 @@
 // scales report their real pixel sizes and the overlay's client pixels are the screen's own.
 #pragma once
 
-#include <vector>
-
 #include "capture/capture.h"
 
 // A rectangle on the desktop. The primary monitor's top-left corner is (0, 0); monitors left of
 // or above it have negative coordinates.
 using ScreenRect = SelectionRect;
 
-// The smallest rectangle holding every monitor (the virtual screen); empty when there are none.
-ScreenRect VirtualScreenOf(const std::vector<ScreenRect>& monitors);
-
 // The overlay's frame: the virtual screen the system reports, or the primary screen when that
 // report is empty (a failed query must still leave a working crop).
 ScreenRect OverlayFrame(const ScreenRect& virtualScreen, int primaryWidth, int primaryHeight);
 
-// A desktop point in the overlay's client coordinates (which are the picture's coordinates).
-void ScreenToOverlay(const ScreenRect& frame, int screenX, int screenY, int& x, int& y);
-
-// The desktop rectangle of a selection made in the overlay's client coordinates.
+// The desktop rectangle of a selection made in the overlay's client coordinates, which are the
+// picture's: the overlay sits on the frame's top-left corner.
 ScreenRect SelectionOnScreen(const ScreenRect& frame, const SelectionRect& selection);

@@ -476,6 +476,8 @@ TEST_F(CaptureTest, AreaCropIsOnTheClipboardWhileTheDialogIsUpAndStaysWhenItIsCa
     EXPECT_EQ(after.png, whileUp.png) << "a cancelled dialog keeps the capture on the clipboard";
     EXPECT_TRUE(FakeTray::Saw(kCopiedTitle));
     EXPECT_TRUE(FakeTray::Saw(kCopiedText));
+    EXPECT_NE(LogText().find(L"StartAreaCrop: 70x50 at 110,85 of the desktop"), std::wstring::npos)
+        << NarrowPath(LogText());
 }
 
 TEST_F(CaptureTest, FullScreenIsTheWholePrimaryOnTheClipboardAfterACancelledDialog) {
