@@ -15,7 +15,7 @@ void Put16(uint8_t* at, uint16_t v) {
     at[1] = static_cast<uint8_t>(v >> 8);
 }
 
-constexpr uint32_t kBiBitfields = 3;
+constexpr uint32_t kBiRgb = 0;
 constexpr uint32_t kLcsSrgb = 0x73524742;  // 'sRGB'
 constexpr uint32_t kLcsGmImages = 4;
 
@@ -33,20 +33,18 @@ std::vector<uint8_t> MakeClipboardDib(const uint32_t* pixels, int width, int hei
     Put32(h + 8, static_cast<uint32_t>(height));  // positive: bottom-up
     Put16(h + 12, 1);                             // planes
     Put16(h + 14, 32);                            // bits per pixel
-    Put32(h + 16, kBiBitfields);
+    // Plain BGRA rather than explicit masks: the CF_DIB the system derives from it is then plain
+    // too, which every reader handles (masks after a small header trip up some older ones).
+    Put32(h + 16, kBiRgb);
     Put32(h + 20, imageSize);
-    // Resolution, colours used and important stay 0.
-    Put32(h + 40, 0x00FF0000);  // red mask
-    Put32(h + 44, 0x0000FF00);  // green mask
-    Put32(h + 48, 0x000000FF);  // blue mask
-    Put32(h + 52, 0xFF000000);  // alpha mask
+    // Resolution, colours used and important, and the masks (only read with bit fields) stay 0.
     Put32(h + 56, kLcsSrgb);
     // Endpoints and gammas (60..107) stay 0: they only count for calibrated colour spaces.
     Put32(h + 108, kLcsGmImages);
     // Profile data, profile size and reserved stay 0.
 
-    // A screen picture's top byte is 0, which a reader that honours the alpha mask would show as
-    // fully transparent: every pixel is made opaque.
+    // A screen picture's top byte is 0, which a reader that takes the fourth byte for alpha would
+    // show as fully transparent: every pixel is made opaque.
     uint8_t* out = h + kDibV5HeaderSize;
     for (int row = height - 1; row >= 0; --row) {
         const uint32_t* src = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);

@@ -11,6 +11,6 @@ constexpr uint32_t kDibV5HeaderSize = 124;
 
 // The CF_DIBV5 block for width x height pixels given top-down as 0x00RRGGBB (the top byte, which
 // GDI leaves at 0 on screen pictures, is ignored). The rows are stored bottom-up, as programs
-// pasting a DIB expect, as 32-bit BGRA with explicit masks and every pixel opaque, in sRGB.
+// pasting a DIB expect, as 32-bit BGRA (BI_RGB) with every pixel opaque, in sRGB.
 // Empty when the size is not positive, the pixels are too few or the block would not fit 4 GB.
 std::vector<uint8_t> MakeClipboardDib(const uint32_t* pixels, int width, int height, size_t pixelCount);

@@ -274,6 +274,7 @@ namespace {
 struct ClipboardPicture {
     std::string png;
     Decoded dib, dibV5;
+    DWORD dibCompression = ~0u;  // of the CF_DIB the system derived
     std::string detail;  // the DIB headers, for a failure's message
 };
 
@@ -331,6 +332,7 @@ bool ReadClipboard(ClipboardPicture& out) {
                       "x" + std::to_string(h->biHeight) + ", " + std::to_string(h->biBitCount) + " bpp, compression " +
                       std::to_string(h->biCompression) + "; ";
         DrawDib(lock.get(), GlobalSize(mem), *d.into);
+        if (d.format == CF_DIB) out.dibCompression = h->biCompression;
     }
     CloseClipboard();
     return true;
@@ -403,6 +405,8 @@ TEST_F(CaptureTest, ClipboardHoldsTheAreaAsBitmapsAndAsTheSavedPngsBytes) {
         // The bitmap put there, and what the system derives from it for older programs.
         EXPECT_EQ(PatternMisses(clip.dibV5, a), 0) << n << ": " << clip.detail;
         EXPECT_EQ(PatternMisses(clip.dib, a), 0) << n << ": " << clip.detail;
+        // Plain BGR(A) without masks, which every program reading CF_DIB handles.
+        EXPECT_EQ(clip.dibCompression, static_cast<DWORD>(BI_RGB)) << clip.detail;
     }
 }
 
