@@ -9,7 +9,7 @@ run_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           googletest wine wine64 xvfb xauth dpkg-dev debian-archive-keyring)
 test_pkgs=(g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xdotool x11-apps imagemagick
            qpdf poppler-utils img2pdf python3 procps fonts-dejavu-core fonts-symbola libimage-exiftool-perl
-           nsis zip webp)
+           nsis zip webp xclip)
 
 pkgs=("${run_pkgs[@]}")
 [ "${1:-all}" = run ] || pkgs+=("${test_pkgs[@]}")
