@@ -8,12 +8,14 @@
 #include <memory>
 #include <new>
 
+#include "base/job_win.h"
 #include "base/log_line.h"
 #include "base/notify_win.h"
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "imaging/codec_win.h"
 #include "imaging/exif_orientation.h"
+#include "imaging/image_actions_win.h"
 #include "imaging/output_naming.h"
 #include "pdf/jpeg_strip.h"
 #include "pdf/pdf_extract.h"
@@ -378,7 +380,9 @@ bool WritePdfFile(const wchar_t* path, std::span<const PageImage> pages, const S
     return true;
 }
 
-void ExecutePdf() {
+namespace {
+
+void RunPdfExport() {
     const std::vector<std::wstring> inputs = GetImageTargets();
     if (inputs.empty()) {
         LogMessage(L"ExecutePdf: targets empty, aborting.");
@@ -389,14 +393,23 @@ void ExecutePdf() {
     CLSID encoder = {};
     FindEncoderClsid(L"image/jpeg", &encoder);  // without one, every image fails at its save
     const QualityParameter quality(kPdfJpegQuality);
-    ActionProgress progress(L"Image to PDF", inputs.size());
+    // Pages are made on worker threads and collected in input order, each file's log lines together.
+    std::vector<std::optional<PageImage>> prepared(inputs.size());
+    std::vector<std::string> logs(inputs.size());
     std::vector<PageImage> pages;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        progress.Step(i);
-        LogMessage(L"ExecutePdf: Reading %ls", inputs[i].c_str());
-        std::optional<PageImage> page = PrepareJpegPage(inputs[i].c_str(), encoder, quality.get());
-        if (page) pages.push_back(std::move(*page));
-    }
+    RunOrderedBatch(
+        L"Image to PDF", inputs.size(),
+        [&](size_t i) {
+            LogCapture capture(logs[i]);
+            LogMessage(L"ExecutePdf: Reading %ls", inputs[i].c_str());
+            prepared[i] = PrepareJpegPage(inputs[i].c_str(), encoder, quality.get());
+        },
+        [&](size_t i) {
+            WriteLogLines(logs[i]);
+            logs[i] = {};
+            if (prepared[i]) pages.push_back(std::move(*prepared[i]));
+            prepared[i].reset();
+        });
     if (pages.empty()) {
         LogMessage(L"ExecutePdf: No valid images processed. PDF creation cancelled.");
         ShowNothingWrittenBalloon(L"Image to PDF", inputs.size());
@@ -418,6 +431,13 @@ void ExecutePdf() {
     wchar_t text[256];
     FormatText(text, ARRAYSIZE(text), L"PDF dibuat: %ls%ls", parts.stem.c_str(), parts.ext.c_str());
     ShowTrayBalloon(L"Image to PDF Selesai", text);
+}
+
+}  // namespace
+
+void ExecutePdf() {
+    if (QueueActionBehindJob(L"Image to PDF", [] { ExecutePdf(); })) return;
+    RunAsJob(RunPdfExport);
 }
 
 std::vector<std::wstring> PickPdfFiles() {
