@@ -106,7 +106,14 @@ bool WritePageFile(const std::wstring& basePath, size_t number, const wchar_t* e
             return sink(data, size);
         });
     };
-    const DWORD err = pageFileWriter(outPath, counted);
+    // The file is created before the stream is read, so a name another program took since it was
+    // chosen can move on to the next one with nothing read yet.
+    DWORD err = pageFileWriter(outPath, counted);
+    for (int retry = 0; (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) && retry < 8; ++retry) {
+        if (!MakeOutputPath(basePath, PageSuffix(number), extension, outPath, kOutputPathCapacity)) break;
+        LogMessage(L"  ExecutePdfSplit: Name taken meanwhile, writing to %ls", outPath);
+        err = pageFileWriter(outPath, counted);
+    }
     if (err != 0) {
         LogMessage(L"  ExecutePdfSplit: Write FAILED for %ls, err=%lu", outPath, err);
         return false;

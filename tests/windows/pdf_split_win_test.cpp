@@ -267,3 +267,29 @@ TEST_F(PdfSplitTest, CorpusFromOtherProgramsSplitsForTheJudge) {
 }
 
 }  // namespace
+
+namespace {
+
+// Takes the chosen name just before the split creates it, as another program might.
+DWORD TakeNameFirst(const wchar_t* path, const ImageProducer& produce) {
+    static int taken = 0;
+    if (taken++ == 0) {
+        WriteFileBytes(path, "another program's file");
+        return ERROR_FILE_EXISTS;
+    }
+    return WriteStreamedFile(path, produce);
+}
+
+TEST_F(PdfSplitTest, ANameTakenMeanwhileMovesOnToTheNext) {
+    const std::vector<PageSpec> pages = JpegPages();
+    const std::wstring pdf = Path(L"race.pdf");
+    ASSERT_TRUE(WriteFileBytes(pdf, WritePdf(pages, false, {})));
+    pageFileWriter = TakeNameFirst;
+    const SplitTally tally = SplitPdfFiles({pdf});
+    EXPECT_EQ(tally.pagesWritten, 3u);
+    EXPECT_EQ(ReadFileBytes(Path(L"race-page-01.jpg")), "another program's file");
+    EXPECT_EQ(ReadFileBytes(Path(L"race-page-01-1.jpg")), pages[0].data);
+    EXPECT_TRUE(Logged(L"  ExecutePdfSplit: Name taken meanwhile, writing to " + Path(L"race-page-01-1.jpg")));
+}
+
+}  // namespace
