@@ -76,6 +76,7 @@ std::vector<ListedImage> ListImages(const fs::path& pdf) {
         std::istringstream fields(line);
         std::string page, num, type, width, height, color, comp, bpc, enc;
         if (!(fields >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc)) continue;
+        if (num.find_first_not_of("0123456789") != std::string::npos) continue;  // a warning among the rows
         rows.push_back({std::stoi(num), type, color, enc});
     }
     return rows;

@@ -188,6 +188,20 @@ handmade(o("drawn_twice.pdf"), [
 ])
 add("drawn_twice.pdf")
 
+# Samples flipped by /Decode [1 0]: a 1-bit and an 8-bit gray image, the second in ASCIIHex.
+handmade(o("decode_flipped.pdf"), [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+    b"/Resources << /XObject << /A 5 0 R /B 6 0 R >> >> >>",
+    stream(b"", b"q 12 0 0 3 0 0 cm /A Do Q q 4 0 0 3 20 0 cm /B Do Q"),
+    stream(b"/Type /XObject /Subtype /Image /Width 12 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+           b"/Decode [1 0]", bytes([0b10110000, 0b01000000] * 3)),
+    stream(b"/Type /XObject /Subtype /Image /Width 4 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+           b"/Decode [1 0] /Filter /ASCIIHexDecode", bytes(range(0, 240, 20)).hex().encode() + b">"),
+])
+add("decode_flipped.pdf")
+
 # Cross-reference offsets all wrong: readers must rebuild the table from the objects.
 with open(s("classic.pdf"), "rb") as f:
     data = f.read()
