@@ -111,7 +111,10 @@ SelectedFiles DetectSelection(const ShellAccess& shell, uintptr_t hForeground, c
     const std::wstring foregroundClass = hForeground ? shell.className(hForeground) : std::wstring();
     log(FormatString(L"DetectSelectedFiles: hForeground=%p, Class=%ls", Ptr(hForeground), foregroundClass.c_str()));
     const ShellObject created = shell.createShellWindows();
-    log(FormatString(L"CoCreateInstance(CLSID_ShellWindows) hr=0x%08X, pSW=%p", created.hr, Ptr(created.pointer)));
+    if (created.kept)
+        log(FormatString(L"IShellWindows kept from an earlier opening, pSW=%p", Ptr(created.pointer)));
+    else
+        log(FormatString(L"CoCreateInstance(CLSID_ShellWindows) hr=0x%08X, pSW=%p", created.hr, Ptr(created.pointer)));
     if (Failed(created.hr, created.pointer)) {
         log(L"DetectSelectedFiles returning empty vector");
         return {};

@@ -58,6 +58,7 @@ struct ShellEntry {
 struct ShellObject {
     uint32_t hr = kStatusFail;
     uintptr_t pointer = 0;
+    bool kept = false;  // the object of an earlier detection, still answering, not created now
 };
 
 struct DesktopLookup {

@@ -55,16 +55,20 @@ DEFAULT_CONFIG = (
 # Lines of the desktop view's selection, as many as the shell's answers call for.
 DESKTOP_VIEW_LINES = "indented lines"
 # Wine's shell lists no Explorer window, so every opening ends on the desktop, which has no selection.
+# The wheel is placed and shown first; the selection is read after, on the detection thread.
 OPENING_LINES = [
     re.compile(r"=== WM_APP_OPENWHEEL received ===$"),
-    re.compile(r"Step 1: DetectSelectedFiles with saved foreground=[0-9A-F]{16}$"),
+    re.compile(r"Step 1: Reset UI state, SetWindowPos at centre \(-?\d+,-?\d+\) for the press at \(-?\d+,-?\d+\), "
+               r"RenderWheel, SetForegroundWindow$"),
+    re.compile(r"Step 2: DetectSelectedFiles with saved foreground=[0-9A-F]{16}, opening \d+$"),
     re.compile(r"DetectSelectedFiles: hForeground=[0-9A-F]{16}, Class=.*$"),
-    re.compile(r"CoCreateInstance\(CLSID_ShellWindows\) hr=0x00000000, pSW=(?!0{16})[0-9A-F]{16}$"),
+    re.compile(r"(CoCreateInstance\(CLSID_ShellWindows\) hr=0x00000000|IShellWindows kept from an earlier opening), "
+               r"pSW=(?!0{16})[0-9A-F]{16}$"),
     re.compile(r"IShellWindows count=0$"),
     re.compile(r"FindWindowSW\(SWC_DESKTOP\) hr=0x[0-9A-F]{8}, pDispDesktop=[0-9A-F]{16}$"),
     DESKTOP_VIEW_LINES,
     re.compile(r"DetectSelectedFiles returning empty vector$"),
-    re.compile(r"Step 2: Reset UI state, SetWindowPos, RenderWheel, SetForegroundWindow$"),
+    re.compile(r"Step 3: Selection of opening \d+ in \(count=0\), RenderWheel$"),
 ]
 STAMP = re.compile(r"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] ")
 
