@@ -196,3 +196,18 @@ SelectedFiles DetectSelection(const ShellAccess& shell, uintptr_t hForeground, c
     result.pdfs = ChoosePdfs(pdfs, log);
     return result;
 }
+
+bool IsServerGoneStatus(uint32_t hr) {
+    static const uint32_t kGone[] = {
+        0x80010108,  // RPC_E_DISCONNECTED
+        0x80010007,  // RPC_E_SERVER_DIED
+        0x80010012,  // RPC_E_SERVER_DIED_DNE
+        0x800401FD,  // CO_E_OBJNOTCONNECTED
+        0x800706BA,  // the RPC server is unavailable
+        0x800706BE,  // the remote procedure call failed
+        0x800706BF,  // the remote procedure call failed and did not execute
+    };
+    for (uint32_t gone : kGone)
+        if (hr == gone) return true;
+    return false;
+}

@@ -266,7 +266,7 @@ DetectedSelection DetectWithKept(HWND hForeground, ComPtr<IShellWindows>& kept) 
         if (kept) {
             long count = 0;
             const HRESULT probe = kept->get_Count(&count);
-            if (SUCCEEDED(probe)) {
+            if (!IsServerGoneStatus(static_cast<uint32_t>(probe))) {
                 used = kept.get();
                 wasKept = true;
                 return S_OK;

@@ -19,6 +19,7 @@ import time
 import e2e_actions
 import e2e_capture
 import e2e_dpi
+import e2e_edges
 import e2e_settings
 
 EXE = sys.argv[1]
@@ -947,6 +948,7 @@ def main():
         dpi_base = e2e_dpi.measure_base(sys.modules[__name__], log)
         e2e_actions.run_all(sys.modules[__name__], log, env)
         e2e_capture.run(sys.modules[__name__], log, env)
+        e2e_edges.run(sys.modules[__name__], log, env)
         # Every log line carries the stamp and ends in CR LF.
         raw = log.raw().decode("utf-8", errors="replace")
         bad = [l for l in raw.split("\r\n")[:-1] if not STAMP.match(l)]
@@ -959,7 +961,8 @@ def main():
             scenario_exit(program, icon_box, log, env)
             # A second start of the program with the display at 150 %.
             e2e_dpi.run(sys.modules[__name__], log, env, dpi_base,
-                        scaled_checks=[e2e_capture.run_scaled, e2e_settings.run_scaled])
+                        scaled_checks=[e2e_capture.run_scaled, e2e_settings.run_scaled,
+                                       e2e_edges.run_scaled])
     except Exception as e:  # a broken step must still produce a verdict line
         import traceback
         traceback.print_exc()
