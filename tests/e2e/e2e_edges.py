@@ -93,10 +93,12 @@ def check_place(e, name, wheel, facts, shot, press, bottom, scale):
     print(f"      {name}: X pointer at {pointer()} after the opening (the centre is {centre})", flush=True)
 
 
-def aim(e, wheel, k):
-    """Aims at sector k of five (two moves: a move to where the pointer is counts for nothing)."""
-    wheel.move(80, (k + 0.5) * 72)
-    wheel.move(100, (k + 0.5) * 72)
+def aim(e, wheel, k, r):
+    """Aims at sector k of five, ending r from the centre. Two moves, and r must differ from where the
+    pointer last rested: Wine merges motion events that come together, and a merged move that ends
+    where the pointer already was is no move at all."""
+    wheel.move(70, (k + 0.5) * 72)
+    wheel.move(r, (k + 0.5) * 72)
     return e.wait_for(lambda s: not wheel.sector_hovered(s, 5, k))
 
 
@@ -111,14 +113,14 @@ def scenario_place(e, log, name, press, bottom, wheel_class, scale):
             return
         if k == 0:
             check_place(e, name, wheel, facts, shot, press, bottom, scale)
-        ok, shot = aim(e, wheel, k)
+        ok, shot = aim(e, wheel, k, 100)
         if ok:
             lit_media.append(k)
         else:
             bad_shot = shot
         e.xdo("click", 4)
         web, shot = e.wait_for(lambda s: not wheel.dots(s, "right"))
-        ok, shot = aim(e, wheel, k)
+        ok, shot = aim(e, wheel, k, 120)
         if ok and web and not wheel.dots(shot, "right"):
             lit_web.append(k)
         else:
