@@ -521,6 +521,8 @@ def open_wheel(button, cx, cy, log):
         if appeared:
             detect_layered_mode(wheel, shot)
     ok, shot = wait_for(lambda s: not wheel.main_wheel(s))
+    # The selection is read after the wheel shows; its lines must not be taken for a later step's.
+    poll(lambda: opening_at(log.since(mark)) >= 0, timeout=3)
     return wheel, mark, ok, shot
 
 

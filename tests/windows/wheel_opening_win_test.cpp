@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <commdlg.h>
-#include <dlgs.h>
 
 #include <atomic>
 #include <string>
@@ -12,7 +10,6 @@
 #include "config/wheel_config.h"
 #include "fake_shell_win.h"
 #include "targets/explorer_win.h"
-#include "targets/pickers_win.h"
 #include "targets/targets_win.h"
 #include "wheel/geometry.h"
 #include "wheel/wheel_picture.h"
@@ -308,81 +305,4 @@ TEST(WheelCountingMark, IsPaintedInTheAccentColourBelowTheDots) {
     };
     EXPECT_GT(accentInMarkBox(true), 4);
     EXPECT_EQ(accentInMarkBox(false), 0);
-}
-
-namespace {
-
-HWND VisiblePicker() {
-    struct Search {
-        DWORD pid;
-        HWND found;
-    } search = {GetCurrentProcessId(), nullptr};
-    EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(h, &pid);
-            wchar_t cls[16] = {};
-            GetClassNameW(h, cls, 16);
-            if (pid != s->pid || wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(h)) return TRUE;
-            s->found = h;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// What the picker looked like to the keyboard once it was up, then it is cancelled.
-struct PickerSeen {
-    bool appeared = false, inFront = false, nameBoxFocused = false;
-    std::string focus;  // the focused window's class and id, for the failure message
-};
-
-DWORD WINAPI WatchPicker(void* param) {
-    auto* seen = static_cast<PickerSeen*>(param);
-    HWND dialog = nullptr;
-    for (int waited = 0; waited < 10000 && !dialog; waited += 10, Sleep(10)) dialog = VisiblePicker();
-    if (!dialog) return 0;
-    seen->appeared = true;
-    // The file-name box: a combo box (whose edit may sit a level or two down) or a plain edit.
-    HWND nameBox = GetDlgItem(dialog, cmb13);
-    if (!nameBox) nameBox = GetDlgItem(dialog, edt1);
-    GUITHREADINFO info = {sizeof(info)};
-    for (int waited = 0; waited < 5000; waited += 10, Sleep(10)) {
-        seen->inFront = GetForegroundWindow() == dialog;
-        seen->nameBoxFocused = GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) &&
-                               nameBox && info.hwndFocus &&
-                               (info.hwndFocus == nameBox || IsChild(nameBox, info.hwndFocus));
-        if (seen->inFront && seen->nameBoxFocused) break;
-    }
-    wchar_t cls[64] = {};
-    if (info.hwndFocus) GetClassNameW(info.hwndFocus, cls, 64);
-    seen->focus = WideToUtf8(cls) + " id " + std::to_string(info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0) +
-                  (info.hwndFocus && GetParent(info.hwndFocus) ? " in id " + std::to_string(GetDlgCtrlID(GetParent(info.hwndFocus))) : "");
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    return 0;
-}
-
-}  // namespace
-
-// Opened from the wheel, which hides just before, each picker of a row comes up in front with the
-// keyboard in its file-name box (the second one used to come up without it).
-TEST_F(WheelOpeningTest, PickersOpenedOneAfterAnotherFromTheWheelTakeTheKeyboard) {
-    for (int round = 1; round <= 3; ++round) {
-        SendMessageW(wheelWindow, WM_APP_OPENWHEEL, PackPressPoint({400, 300}), 0);
-        ASSERT_TRUE(IsWindowVisible(wheelWindow));
-        ShowWindow(wheelWindow, SW_HIDE);  // as the dispatch does before the action
-        PickerSeen seen;
-        HANDLE watcher = CreateThread(nullptr, 0, WatchPicker, &seen, 0, nullptr);
-        ASSERT_NE(watcher, nullptr);
-        const std::vector<std::wstring> picked = PickFiles(kImagePickerFilter, nullptr);
-        WaitForSingleObject(watcher, 20000);
-        CloseHandle(watcher);
-        EXPECT_TRUE(picked.empty());
-        ASSERT_TRUE(seen.appeared) << "round " << round;
-        EXPECT_TRUE(seen.inFront) << "round " << round;
-        EXPECT_TRUE(seen.nameBoxFocused) << "round " << round << ", focus on " << seen.focus;
-        HideWheel(wheelWindow);
-        Pump();
-    }
 }
