@@ -8,17 +8,15 @@
 
 include_guard(GLOBAL)
 include(ExternalProject)
+include(${CMAKE_CURRENT_LIST_DIR}/deb_source.cmake)
 
 set(TARVIX_LIBJPEG_TURBO_SOURCE "" CACHE PATH "Unpacked libjpeg-turbo source folder (empty: fetch Debian's)")
 set(tarvixJpegSource "${TARVIX_LIBJPEG_TURBO_SOURCE}")
 if(NOT tarvixJpegSource)
-  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch_source.sh --root ${PROJECT_SOURCE_DIR}/build/deb-src libjpeg-turbo
-                  OUTPUT_VARIABLE fetched OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE fetchResult)
-  string(REGEX REPLACE ".*\n" "" fetched "${fetched}")
-  if(NOT fetchResult EQUAL 0)
-    message(FATAL_ERROR "scripts/fetch_source.sh libjpeg-turbo failed (${fetchResult}); set TARVIX_LIBJPEG_TURBO_SOURCE")
+  tarvix_fetch_deb_source(libjpeg-turbo tarvixJpegSource)
+  if(NOT tarvixJpegSource)
+    message(FATAL_ERROR "No libjpeg-turbo source: set TARVIX_LIBJPEG_TURBO_SOURCE")
   endif()
-  set(tarvixJpegSource "${fetched}")
 endif()
 if(NOT EXISTS "${tarvixJpegSource}/turbojpeg.h")
   message(FATAL_ERROR "No libjpeg-turbo source in ${tarvixJpegSource}")

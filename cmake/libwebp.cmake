@@ -13,15 +13,13 @@ if(NOT TARVIX_LIBWEBP_SOURCE)
   find_program(TARVIX_DPKG_SOURCE dpkg-source)
   if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" AND TARVIX_DPKG_SOURCE
      AND EXISTS /usr/share/keyrings/debian-archive-keyring.gpg)
-    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch_source.sh --root ${PROJECT_SOURCE_DIR}/build/deb-src libwebp
-                    OUTPUT_VARIABLE fetched OUTPUT_STRIP_TRAILING_WHITESPACE
-                    RESULT_VARIABLE fetchResult)
-    if(fetchResult EQUAL 0 AND EXISTS "${fetched}/src/webp/encode.h")
+    include(${CMAKE_CURRENT_LIST_DIR}/deb_source.cmake)
+    tarvix_fetch_deb_source(libwebp fetched)
+    if(fetched AND EXISTS "${fetched}/src/webp/encode.h")
       set(tarvixWebpSource "${fetched}")
     else()
       # Offline: an installed package may still do.
-      message(WARNING "scripts/fetch_source.sh libwebp failed (${fetchResult}); trying find_package(WebP) "
-                      "(or set TARVIX_LIBWEBP_SOURCE)")
+      message(WARNING "No libwebp source fetched; trying find_package(WebP) (or set TARVIX_LIBWEBP_SOURCE)")
     endif()
   endif()
 else()

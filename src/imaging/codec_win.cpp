@@ -421,9 +421,12 @@ ImageEncoder FindImageEncoder(const wchar_t* mimeType, const Gdiplus::EncoderPar
 
 namespace {
 
-// JPEG through libjpeg-turbo: the quality asked for on every Windows (Wine's platform encoder
-// ignores it), optimised Huffman tables, and no metadata, since only pixels go in.
-EncodeResult EncodeJpegImage(GpImage* image, int quality, std::vector<uint8_t>& bytes) {
+// Hands the image's rows, top-down in `format`, to a library encoder `encode(rows, width, height,
+// stride)`, which returns 0 or its own error code; that code becomes the failed save's status.
+// GDI+ converts other formats on the way (no copy when the bitmap is already in `format`).
+template <class Encode>
+EncodeResult EncodeRows(GpImage* image, Gdiplus::PixelFormat format, int badRows, std::vector<uint8_t>& bytes,
+                        Encode&& encode) {
     EncodeResult result;
     result.failedAt = EncodeStep::Save;
     bytes.clear();
@@ -436,53 +439,40 @@ EncodeResult EncodeJpegImage(GpImage* image, int quality, std::vector<uint8_t>& 
     auto* bitmap = static_cast<GpBitmap*>(image);
     Gdiplus::Rect rect(0, 0, static_cast<INT>(width), static_cast<INT>(height));
     Gdiplus::BitmapData data = {};
-    result.status = GdipBitmapLockBits(bitmap, &rect, Gdiplus::ImageLockModeRead, PixelFormat32bppRGB, &data);
+    result.status = GdipBitmapLockBits(bitmap, &rect, Gdiplus::ImageLockModeRead, format, &data);
     if (result.status != Ok) return result;
-    const bool encoded = data.Scan0 && data.Stride > 0 &&
-                         EncodeJpeg(static_cast<const uint8_t*>(data.Scan0), width, height,
-                                    static_cast<size_t>(data.Stride), quality, bytes);
+    // A bottom-up lock (negative stride) is not what the libraries take.
+    const int error = data.Scan0 && data.Stride > 0
+                          ? encode(static_cast<const uint8_t*>(data.Scan0), width, height, static_cast<size_t>(data.Stride))
+                          : badRows;
     GdipBitmapUnlockBits(bitmap, &data);
-    if (!encoded) {
-        result.status = Gdiplus::GenericError;
-        return result;
-    }
-    result.failedAt = EncodeStep::Done;
-    return result;
-}
-
-}  // namespace
-
-EncodeResult EncodeImage(GpImage* image, const ImageEncoder& encoder, std::vector<uint8_t>& bytes) {
-    if (encoder.jpegQuality > 0) return EncodeJpegImage(image, encoder.jpegQuality, bytes);
-    if (!encoder.webp) return EncodeToMemory(image, encoder.clsid, encoder.params, bytes);
-    EncodeResult result;
-    result.failedAt = EncodeStep::Save;
-    bytes.clear();
-    UINT width = 0, height = 0;
-    if (!image || GdipGetImageWidth(image, &width) != Ok || GdipGetImageHeight(image, &height) != Ok ||
-        width == 0 || height == 0) {
-        result.status = Gdiplus::InvalidParameter;
-        return result;
-    }
-    const bool keepAlpha = HasAlphaChannel(image);
-    // Read in the layout libwebp takes; GDI+ converts other formats on the way (no copy when the
-    // bitmap already is 32bppARGB).
-    auto* bitmap = static_cast<GpBitmap*>(image);
-    Gdiplus::Rect rect(0, 0, static_cast<INT>(width), static_cast<INT>(height));
-    Gdiplus::BitmapData data = {};
-    result.status = GdipBitmapLockBits(bitmap, &rect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data);
-    if (result.status != Ok) return result;
-    int webpError = kWebpBadDimension;
-    if (data.Scan0 && data.Stride > 0)
-        webpError = EncodeWebp(static_cast<const uint8_t*>(data.Scan0), width, height, static_cast<size_t>(data.Stride),
-                               PixelOrder::Bgra, keepAlpha, bytes);
-    GdipBitmapUnlockBits(bitmap, &data);
-    if (webpError != 0) {
-        result.status = static_cast<GpStatus>(webpError);
+    if (error != 0) {
+        result.status = static_cast<GpStatus>(error);
         bytes.clear();
         return result;
     }
     result.failedAt = EncodeStep::Done;
     result.status = Ok;
     return result;
+}
+
+}  // namespace
+
+EncodeResult EncodeImage(GpImage* image, const ImageEncoder& encoder, std::vector<uint8_t>& bytes) {
+    if (encoder.jpegQuality > 0) {
+        // libjpeg-turbo: the quality asked for on every Windows (Wine's platform encoder ignores
+        // it), optimised Huffman tables, and no metadata, since only pixels go in.
+        return EncodeRows(image, PixelFormat32bppRGB, Gdiplus::GenericError, bytes,
+                          [&](const uint8_t* rows, UINT width, UINT height, size_t stride) {
+                              return EncodeJpeg(rows, width, height, stride, encoder.jpegQuality, bytes)
+                                         ? 0
+                                         : static_cast<int>(Gdiplus::GenericError);
+                          });
+    }
+    if (!encoder.webp) return EncodeToMemory(image, encoder.clsid, encoder.params, bytes);
+    const bool keepAlpha = HasAlphaChannel(image);
+    return EncodeRows(image, PixelFormat32bppARGB, kWebpBadDimension, bytes,
+                      [&](const uint8_t* rows, UINT width, UINT height, size_t stride) {
+                          return EncodeWebp(rows, width, height, stride, PixelOrder::Bgra, keepAlpha, bytes);
+                      });
 }
