@@ -15,6 +15,8 @@ import subprocess
 import sys
 import time
 
+import e2e_controls
+
 MEDIA_WIN = "C:\\media"
 IMAGE_PICKER = "^Open$"
 PDF_PICKER = "^Pilih File PDF untuk di-Split / Unmerge$"
@@ -30,12 +32,10 @@ PDF_SPLIT = [(5, 4)]
 # that rise from the tray (bottom right).
 WHEEL_AT = (820, 430)
 
-# Inside the open-file dialog, relative to its top-left corner (Wine's own layout, 658 x 414).
-NAME_TEXT = (232, 321, 510, 333)   # the file-name box's text row, right of the caret
-NAME_BOX = (370, 327)              # a point inside the file-name box
-CARET = (226, 320, 232, 334)       # where the caret of the empty file-name box blinks
-FIRST_ITEM = (180, 66)             # first entry of the file list
-CANCEL_BUTTON = (594, 356)
+# The open-file dialog's controls by their documented ids: the file-name box is an edit inside
+# the combo box cmb13 (edt1 in older layouts); Cancel is IDCANCEL.
+NAME_BOX_IDS = (0x47C, 0x480)
+CANCEL_ID = 2
 
 PAIR = ("a.png", 64, 48), ("b.jpg", 80, 60)
 GLASS = "glass.png"                 # 60 x 40: left half transparent, right half opaque blue
@@ -153,36 +153,49 @@ def find_window(title):
 
 
 class Dialog:
-    """An open-file dialog on the screen, driven by keyboard and mouse."""
+    """An open-file dialog on the screen, driven by keyboard and mouse; its controls' places come
+    from the dialog itself (they move with the fonts and the DPI)."""
 
     def __init__(self, e, title, found):
         self.e, self.title = e, title
         self.xid, self.box = found[0], found[1:]
+        self.edit = self.files = self.cancel_button = None
+
+    def locate(self):
+        """Finds the file-name box, the file list and Cancel; false while the dialog lacks them."""
+        window = e2e_controls.top_window(self.title, "#32770")
+        if window is None:
+            return False
+        shown = [c for c in e2e_controls.children(window.hwnd) if c.visible]
+        edits = [c for c in shown if c.cls == "Edit" and c.id in NAME_BOX_IDS]
+        cancels = [c for c in shown if c.cls == "Button" and c.id == CANCEL_ID]
+        lists = [c for c in shown if c.cls == "SysListView32"]
+        if not edits or not cancels or not lists:
+            return False
+        self.edit, self.cancel_button = edits[0].rect, cancels[0].rect
+        self.files = e2e_controls.client_rect(lists[0].hwnd) or lists[0].rect
+        return True
+
+    def name_box(self, shot):
+        l, t, r, b = self.edit
+        return [shot.px(x, y) for y in range(t, b) for x in range(l, r)]
 
     def name_box_empty(self, shot):
-        x0, y0, x1, y1 = NAME_TEXT
-        ox, oy = self.box[0], self.box[1]
-        return all(min(shot.px(ox + x, oy + y)) >= 235 for y in range(y0, y1, 2) for x in range(x0, x1, 2))
+        """No text: what is not white is at most the caret, a line one or two pixels wide."""
+        l, t, r, b = self.edit
+        columns = [x for x in range(l, r) if any(min(shot.px(x, y)) < 235 for y in range(t, b))]
+        return not columns or columns[-1] - columns[0] < 3
 
     def name_box_selected(self, shot):
         """The box's text is highlighted (as after Enter on the folder it already shows)."""
-        x0, y0, x1, y1 = NAME_TEXT
-        ox, oy = self.box[0], self.box[1]
-        return any(p[2] > 180 and p[0] < 120 for p in
-                   (shot.px(ox + x, oy + y) for y in range(y0, y1, 2) for x in range(x0, x1, 4)))
+        return any(p[2] > 180 and p[0] < 120 for p in self.name_box(shot))
 
     def name_box_plain(self, shot):
         return not self.name_box_empty(shot) and not self.name_box_selected(shot)
 
     def caret_shown(self, shot):
-        x0, y0, x1, y1 = CARET
-        ox, oy = self.box[0], self.box[1]
-        return any(max(shot.px(ox + x, oy + y)) < 100 for y in range(y0, y1) for x in range(x0, x1))
-
-    def name_box(self, shot):
-        x0, y0, x1, y1 = NAME_TEXT
-        ox, oy = self.box[0], self.box[1]
-        return [shot.px(ox + x, oy + y) for y in range(y0, y1) for x in range(x0, x1)]
+        """In the empty box, anything dark is the caret."""
+        return any(max(p) < 100 for p in self.name_box(shot))
 
     def gone(self):
         return self.e.poll(lambda: find_window(self.title) is None)
@@ -211,7 +224,9 @@ class Dialog:
         """Selects every file of the folder in the list: the first, then Shift+End."""
         if not self.enter_folder(folder):
             return False
-        self.e.xdo("mousemove", self.box[0] + FIRST_ITEM[0], self.box[1] + FIRST_ITEM[1], "click", 1)
+        # The first entry starts at the list's top left corner, and it is at least as tall and
+        # wide as its small icon (16 pixels at 96 DPI): a point inside that icon hits it.
+        self.e.xdo("mousemove", self.files[0] + 8, self.files[1] + 8, "click", 1)
         ok, one = self.e.wait_for(self.name_box_plain)
         if not ok:
             return False
@@ -228,7 +243,7 @@ class Dialog:
         return self.gone()
 
     def click_cancel(self):
-        self.e.xdo("mousemove", self.box[0] + CANCEL_BUTTON[0], self.box[1] + CANCEL_BUTTON[1], "click", 1)
+        self.e.xdo("mousemove", *e2e_controls.centre(self.cancel_button), "click", 1)
         return self.gone()
 
 
@@ -243,10 +258,10 @@ def wait_dialog(e, title):
     if not found:
         return None
     d = Dialog(e, title, found)
-    if not e.wait_for(d.name_box_empty)[0]:
+    if not e.poll(d.locate) or not e.wait_for(d.name_box_empty)[0]:
         return None
     subprocess.run(["xdotool", "windowfocus", "--sync", d.xid], timeout=5, check=False)
-    e.xdo("mousemove", d.box[0] + NAME_BOX[0], d.box[1] + NAME_BOX[1], "click", 1)
+    e.xdo("mousemove", *e2e_controls.centre(d.edit), "click", 1)
     return d if e.wait_for(d.caret_shown, timeout=3)[0] else None
 
 
@@ -258,34 +273,29 @@ def close_dialogs(e):
             if not found:
                 break
             print(f"      closing a picker left open: {title}", flush=True)
-            Dialog(e, title, found).click_cancel()
+            d = Dialog(e, title, found)
+            if d.locate():
+                d.click_cancel()
+            else:
+                subprocess.run(["xdotool", "windowfocus", "--sync", d.xid], timeout=5, check=False)
+                d.cancel()
 
 
-def balloon_box(e, shot):
-    """Bounding box of what covers the desktop above the tray (where balloons rise), or None."""
-    desktop = shot.px(e.SCREEN_W - 20, 20)
-    xs, ys = [], []
-    for y in range(e.SCREEN_H - 220, e.SCREEN_H - 22, 3):
-        for x in range(e.SCREEN_W - 460, e.SCREEN_W, 3):
-            if not e.close(shot.px(x, y), desktop, 12):
-                xs.append(x)
-                ys.append(y)
-    if len(xs) < 200:
-        return None
-    box = min(xs), min(ys), max(xs), max(ys)
-    return box if box[2] - box[0] > 120 and box[3] - box[1] > 40 else None
+def balloon_box(e):
+    """(left, top, right, bottom) of a balloon on the screen, or None."""
+    found = e2e_controls.balloons()
+    return found[0] if found else None
 
 
 def dismiss_balloon(e):
-    """Clicks a balloon away so that later scenarios near the tray see a plain desktop."""
+    """Clicks balloons away so that later scenarios near the tray see a plain desktop."""
     for _ in range(3):
-        box = balloon_box(e, e.grab())
+        box = balloon_box(e)
         if not box:
             return True
-        e.xdo("mousemove", (box[0] + box[2]) // 2, (box[1] + box[3]) // 2, "click", 1)
-        if e.wait_for(lambda s: balloon_box(e, s) is None, timeout=3)[0]:
-            return True
-    return e.wait_for(lambda s: balloon_box(e, s) is None, timeout=15)[0]
+        e.xdo("mousemove", *e2e_controls.centre(box), "click", 1)
+        e.poll(lambda: balloon_box(e) != box, timeout=3)
+    return bool(e.poll(lambda: balloon_box(e) is None, timeout=15))
 
 
 # ---------------------------------------------------------------- the wheel
@@ -354,7 +364,7 @@ def scenario_compress_pair(e, log):
 
 
 def scenario_pdf_pair(e, log):
-    before = e.grab()
+    had_balloon = balloon_box(e)
     mark = start_action(e, log, IMAGE_TO_PDF)
     if mark is None:
         return
@@ -375,9 +385,9 @@ def scenario_pdf_pair(e, log):
     e.R.check("pdf: qpdf accepts it; pdfinfo counts 2 pages; one JPEG per page at its input's size",
               rc == 0 and pdf_pages(pdf) == 2 and images == want,
               f"qpdf {rc}: {out.strip()[-300:]}; pages {pdf_pages(pdf)}; images {images}")
-    ok, shot = e.wait_for(lambda s: balloon_box(e, s) is not None and balloon_box(e, before) is None)
-    e.R.check("pdf: a balloon rises from the tray when the PDF is written", ok,
-              f"box now {balloon_box(e, shot)}, before {balloon_box(e, before)}", shot)
+    box = e.poll(lambda: balloon_box(e))
+    e.R.check("pdf: a balloon rises from the tray when the PDF is written", box is not None and had_balloon is None,
+              f"box now {box}, before {had_balloon}", e.grab())
 
 
 def scenario_split(e, log):

@@ -7,6 +7,10 @@
 #
 # Builds nothing. Leaves failure screenshots in <exe folder>/e2e/. Ends with one line
 # "N passed, N failed" and a non-zero status when anything failed.
+#
+# TARVIX_E2E_EXTRA_FONTS=DIR copies every font file under DIR into the prefix's Fonts folder,
+# to check that nothing depends on the machine's font set (for example the files of Debian's
+# fonts-wine and fonts-liberation, fetched with apt-get download and unpacked with dpkg-deb -x).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -70,6 +74,12 @@ fixtures_pid=$!
 timeout 120 wineboot -i >"$out/wineboot.log" 2>&1 || setup_fail "wineboot -i failed (see $out/wineboot.log)"
 timeout 60 wineserver -w || setup_fail "wineserver did not settle after wineboot"
 prefix_ready=1
+if [ -n "${TARVIX_E2E_EXTRA_FONTS:-}" ]; then
+  find "$TARVIX_E2E_EXTRA_FONTS" -type f \( -iname '*.ttf' -o -iname '*.ttc' -o -iname '*.otf' -o -iname '*.fon' \) \
+    -exec cp -t "$prefix/drive_c/windows/Fonts" {} + ||
+    setup_fail "the fonts of $TARVIX_E2E_EXTRA_FONTS could not be copied into the prefix"
+  echo "fonts added to the prefix: $(find "$TARVIX_E2E_EXTRA_FONTS" -type f \( -iname '*.ttf' -o -iname '*.ttc' -o -iname '*.otf' -o -iname '*.fon' \) | wc -l) from $TARVIX_E2E_EXTRA_FONTS"
+fi
 wait "$fixtures_pid" || setup_fail "the input pictures could not be made (see $out/fixtures.log)"
 fixtures_pid=
 mv "$out/media" "$prefix/drive_c/media" || setup_fail "the input pictures could not be moved into the prefix"
