@@ -835,7 +835,9 @@ def scenario_menu(icon_box, log):
     ok, before, shot, box = open_tray_menu(icon_box)
     if not R.check("menu: a right click on the tray icon opens its menu", ok, f"box {box}", shot):
         return
-    lit = choose(box, shot, tray_menu_row(shot, box, e2e_controls.TRAY_MENU[1]))
+    rows = [tray_menu_row(shot, box, text) for text in e2e_controls.TRAY_MENU]
+    print(f"      tray menu {box}, its entries' rows at y {rows}", flush=True)
+    lit = choose(box, shot, rows[1])
     about = poll(lambda: e2e_controls.top_window(ABOUT_TITLE, "#32770"))
     R.check("menu: the about entry shows a message box", lit and about is not None, f"lit: {lit}, box {about}",
             grab())

@@ -36,6 +36,7 @@ WHEEL_AT = (820, 430)
 # the combo box cmb13 (edt1 in older layouts); Cancel is IDCANCEL.
 NAME_BOX_IDS = (0x47C, 0x480)
 CANCEL_ID = 2
+SEEN_DIALOG = []                   # the first dialog's size, printed once for the record
 
 PAIR = ("a.png", 64, 48), ("b.jpg", 80, 60)
 GLASS = "glass.png"                 # 60 x 40: left half transparent, right half opaque blue
@@ -260,6 +261,10 @@ def wait_dialog(e, title):
     d = Dialog(e, title, found)
     if not e.poll(d.locate) or not e.wait_for(d.name_box_empty)[0]:
         return None
+    if not SEEN_DIALOG:
+        SEEN_DIALOG.append(d.box)
+        print(f"      the open-file dialog is {d.box[2]} x {d.box[3]}; file-name box {d.edit}, list {d.files}, "
+              f"Cancel {d.cancel_button}", flush=True)
     subprocess.run(["xdotool", "windowfocus", "--sync", d.xid], timeout=5, check=False)
     e.xdo("mousemove", *e2e_controls.centre(d.edit), "click", 1)
     return d if e.wait_for(d.caret_shown, timeout=3)[0] else None
