@@ -204,7 +204,7 @@ class Dialog:
     def type_and_wait(self, text):
         """Types into the file-name box and waits until the text shows there."""
         self.e.xdo("type", "--delay", "12", text)
-        return self.e.wait_for(lambda s: not self.name_box_empty(s))[0]
+        return trouble(self.e.wait_for(lambda s: not self.name_box_empty(s)), f"typed {text[:40]!r} never showed")
 
     def enter_folder(self, folder):
         """Typed folder + Enter: the dialog goes there and empties the file-name box, or, when it
@@ -212,14 +212,15 @@ class Dialog:
         if not self.type_and_wait(folder):
             return False
         self.e.xdo("key", "Return")
-        return self.e.wait_for(lambda s: self.name_box_empty(s) or self.name_box_selected(s))[0]
+        return trouble(self.e.wait_for(lambda s: self.name_box_empty(s) or self.name_box_selected(s)),
+                       f"Enter on {folder} neither emptied nor selected the name")
 
     def choose(self, folder, names):
         """Types the folder, then the (quoted) names, and confirms; true once the dialog closed."""
         if not self.enter_folder(folder) or not self.type_and_wait(names):
             return False
         self.e.xdo("key", "Return")
-        return self.gone()
+        return trouble((self.gone(), None), "the dialog stayed open after the names")
 
     def choose_whole_folder(self, folder):
         """Selects every file of the folder in the list: the first, then Shift+End."""
@@ -229,12 +230,12 @@ class Dialog:
         # wide as its small icon (16 pixels at 96 DPI): a point inside that icon hits it.
         self.e.xdo("mousemove", self.files[0] + 8, self.files[1] + 8, "click", 1)
         ok, one = self.e.wait_for(self.name_box_plain)
-        if not ok:
+        if not trouble((ok, one), "a click on the first file put no plain name in the box"):
             return False
         self.e.xdo("key", "shift+End")
         # The box then lists every name in quotes, which shifts what it shows.
-        ok, _ = self.e.wait_for(lambda s: self.name_box(s) != self.name_box(one))
-        if not ok:
+        if not trouble(self.e.wait_for(lambda s: self.name_box(s) != self.name_box(one)),
+                       "Shift+End changed nothing in the box"):
             return False
         self.e.xdo("key", "Return")
         return self.gone()
@@ -257,9 +258,11 @@ def wait_dialog(e, title):
     box as a person's would. The blinking caret there says the box has the focus."""
     found = e.poll(lambda: find_window(title))
     if not found:
+        print(f"      picker: no window {title}", flush=True)
         return None
     d = Dialog(e, title, found)
-    if not e.poll(d.locate) or not e.wait_for(d.name_box_empty)[0]:
+    if not trouble((e.poll(d.locate), None), "its controls were not found") or \
+            not trouble(e.wait_for(d.name_box_empty), "the file-name box never showed empty"):
         return None
     if not SEEN_DIALOG:
         SEEN_DIALOG.append(d.box)
@@ -267,7 +270,17 @@ def wait_dialog(e, title):
               f"Cancel {d.cancel_button}", flush=True)
     subprocess.run(["xdotool", "windowfocus", "--sync", d.xid], timeout=5, check=False)
     e.xdo("mousemove", *e2e_controls.centre(d.edit), "click", 1)
-    return d if e.wait_for(d.caret_shown, timeout=3)[0] else None
+    return d if trouble(e.wait_for(d.caret_shown, timeout=3), "no caret after a click in the file-name box") else None
+
+
+def trouble(result, what):
+    """result is (ok, screenshot or None); a step that did not happen is said in the run's output,
+    with the screenshot, since the check that fails names only the whole choice."""
+    ok, shot = result
+    if not ok:
+        where = f" (screenshot: {shot.save('picker-trouble')})" if shot is not None else ""
+        print(f"      picker: {what}{where}", flush=True)
+    return bool(ok)
 
 
 def close_dialogs(e):

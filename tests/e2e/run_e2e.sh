@@ -74,12 +74,7 @@ fixtures_pid=$!
 timeout 120 wineboot -i >"$out/wineboot.log" 2>&1 || setup_fail "wineboot -i failed (see $out/wineboot.log)"
 timeout 60 wineserver -w || setup_fail "wineserver did not settle after wineboot"
 prefix_ready=1
-if [ -n "${TARVIX_E2E_EXTRA_FONTS:-}" ]; then
-  find "$TARVIX_E2E_EXTRA_FONTS" -type f \( -iname '*.ttf' -o -iname '*.ttc' -o -iname '*.otf' -o -iname '*.fon' \) \
-    -exec cp -t "$prefix/drive_c/windows/Fonts" {} + ||
-    setup_fail "the fonts of $TARVIX_E2E_EXTRA_FONTS could not be copied into the prefix"
-  echo "fonts added to the prefix: $(find "$TARVIX_E2E_EXTRA_FONTS" -type f \( -iname '*.ttf' -o -iname '*.ttc' -o -iname '*.otf' -o -iname '*.fon' \) | wc -l) from $TARVIX_E2E_EXTRA_FONTS"
-fi
+copy_extra_fonts
 wait "$fixtures_pid" || setup_fail "the input pictures could not be made (see $out/fixtures.log)"
 fixtures_pid=
 mv "$out/media" "$prefix/drive_c/media" || setup_fail "the input pictures could not be moved into the prefix"
