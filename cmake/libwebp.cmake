@@ -2,8 +2,8 @@
 #
 # Where it comes from, first match wins:
 #   1. TARVIX_LIBWEBP_SOURCE: an unpacked libwebp source folder (any release with src/webp/encode.h);
-#   2. on a Debian machine: the distribution's source package, fetched and unpacked by
-#      scripts/fetch_libwebp.sh into build/libwebp-src (the same library the machine runs);
+#   2. on a Debian machine: the distribution's source package of the release the machine runs,
+#      fetched through its own apt sources by scripts/fetch_source.sh into build/deb-src;
 #   3. find_package(WebP): an installed libwebp with its CMake package (vcpkg, MSYS2, ...).
 # Defines the target tarvix_webp.
 
@@ -13,14 +13,14 @@ if(NOT TARVIX_LIBWEBP_SOURCE)
   find_program(TARVIX_DPKG_SOURCE dpkg-source)
   if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" AND TARVIX_DPKG_SOURCE
      AND EXISTS /usr/share/keyrings/debian-archive-keyring.gpg)
-    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch_libwebp.sh
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch_source.sh --root ${PROJECT_SOURCE_DIR}/build/deb-src libwebp
                     OUTPUT_VARIABLE fetched OUTPUT_STRIP_TRAILING_WHITESPACE
                     RESULT_VARIABLE fetchResult)
     if(fetchResult EQUAL 0 AND EXISTS "${fetched}/src/webp/encode.h")
       set(tarvixWebpSource "${fetched}")
     else()
-      # Offline, or the pinned version has left the archive: an installed package may still do.
-      message(WARNING "scripts/fetch_libwebp.sh failed (${fetchResult}); trying find_package(WebP) "
+      # Offline: an installed package may still do.
+      message(WARNING "scripts/fetch_source.sh libwebp failed (${fetchResult}); trying find_package(WebP) "
                       "(or set TARVIX_LIBWEBP_SOURCE)")
     endif()
   endif()

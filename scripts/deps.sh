@@ -4,7 +4,7 @@
 #   scripts/deps.sh run      only what building and starting the program needs
 set -euo pipefail
 
-# dpkg-dev and the archive keyring: configuring fetches Debian's libwebp source (scripts/fetch_libwebp.sh).
+# dpkg-dev and the archive keyring: configuring fetches Debian's source packages (scripts/fetch_source.sh).
 run_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
           googletest wine wine64 xvfb xauth dpkg-dev debian-archive-keyring)
 test_pkgs=(g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xdotool x11-apps imagemagick

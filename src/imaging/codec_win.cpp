@@ -78,34 +78,9 @@ bool IsWebpFile(const wchar_t* path) {
 // taking all of it.
 constexpr ULONGLONG kMaxWebpFileBytes = 512ull * 1024 * 1024;
 
-DWORD ReadWholeFile(const wchar_t* path, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    ScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return GetLastError();
-    LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(file.get(), &size)) return GetLastError();
-    if (size.QuadPart < 0 || ULONGLONG(size.QuadPart) > kMaxWebpFileBytes) return ERROR_FILE_TOO_LARGE;
-    try {
-        bytes.resize(static_cast<size_t>(size.QuadPart));
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    size_t filled = 0;
-    while (filled < bytes.size()) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), bytes.data() + filled, static_cast<DWORD>(bytes.size() - filled), &got, nullptr))
-            return GetLastError();
-        if (got == 0) break;
-        filled += got;
-    }
-    bytes.resize(filled);
-    return ERROR_SUCCESS;
-}
-
 GpStatus OpenWebp(const wchar_t* path, GdipImageHolder& image) {
     std::vector<uint8_t> bytes;
-    if (DWORD err = ReadWholeFile(path, bytes); err != ERROR_SUCCESS) {
+    if (DWORD err = ReadWholeFile(path, bytes, kMaxWebpFileBytes); err != ERROR_SUCCESS) {
         LogMessage(L"    WebP read failed for %ls, err=%lu", path, err);
         return Gdiplus::Win32Error;
     }
@@ -137,6 +112,31 @@ bool OpenWithWic(const wchar_t* path, GdipImageHolder& image) {
 }
 
 }  // namespace
+
+DWORD ReadWholeFile(const wchar_t* path, std::vector<uint8_t>& bytes, unsigned long long maxBytes) {
+    bytes.clear();
+    ScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return GetLastError();
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file.get(), &size)) return GetLastError();
+    if (size.QuadPart < 0 || ULONGLONG(size.QuadPart) > maxBytes) return ERROR_FILE_TOO_LARGE;
+    try {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    size_t filled = 0;
+    while (filled < bytes.size()) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), bytes.data() + filled, static_cast<DWORD>(bytes.size() - filled), &got, nullptr))
+            return GetLastError();
+        if (got == 0) break;
+        filled += got;
+    }
+    bytes.resize(filled);
+    return ERROR_SUCCESS;
+}
 
 int FindEncoderClsid(const wchar_t* mimeType, CLSID* clsid) {
     UINT count = 0;

@@ -25,6 +25,10 @@ private:
     ULONG quality_;
 };
 
+// Reads a whole file of at most `maxBytes` into `bytes`; ERROR_SUCCESS or the system's error code
+// (ERROR_FILE_TOO_LARGE over the limit).
+DWORD ReadWholeFile(const wchar_t* path, std::vector<uint8_t>& bytes, unsigned long long maxBytes);
+
 // Opens an image file; on a non-zero status the holder stays empty. This is the one place that
 // picks the decoder: a WebP (known by its bytes, not its name) goes to libwebp, which GDI+ lacks,
 // with an animation giving its first frame; everything else to GDI+; whatever that fails on is

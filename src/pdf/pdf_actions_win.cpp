@@ -11,7 +11,9 @@
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "imaging/codec_win.h"
+#include "imaging/exif_orientation.h"
 #include "imaging/output_naming.h"
+#include "pdf/jpeg_strip.h"
 #include "pdf/pdf_split.h"
 #include "targets/file_pick.h"
 #include "targets/pickers_win.h"
@@ -22,6 +24,8 @@ PageFileWriter pageFileWriter = WriteNewFile;
 namespace {
 
 constexpr ULONG kPdfJpegQuality = 85;
+// A JPEG larger than this is decoded like any other picture instead of being held whole.
+constexpr unsigned long long kMaxPassThroughJpegBytes = 1ull << 30;
 
 void AnnounceCreated(const wchar_t* path) {
     SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, path, nullptr);
@@ -139,10 +143,37 @@ void SplitPdfFile(const std::wstring& path, SplitTally& tally) {
     tally.pagesFound += found;
 }
 
+// A JPEG that needs no turning goes into the PDF as it is, less its metadata: no decoding and no
+// second compression, so the page shows exactly the photo's pixels and the split gives back these
+// bytes. Nothing when the file is no such JPEG (another format, an orientation to apply, a coding
+// the page cannot state): then it is decoded and encoded like any other picture.
+std::optional<PageImage> PassThroughJpegPage(const wchar_t* path) {
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(path, bytes, kMaxPassThroughJpegBytes) != ERROR_SUCCESS) return std::nullopt;
+    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) return std::nullopt;
+    if (ReadJpegExifOrientation(bytes.data(), bytes.size()) > 1) return std::nullopt;
+    std::optional<std::vector<uint8_t>> stripped = StripJpegMetadata(bytes.data(), bytes.size());
+    if (!stripped) return std::nullopt;
+    const std::optional<JpegFrameInfo> frame = ReadJpegFrameInfo(stripped->data(), stripped->size());
+    if (!frame) return std::nullopt;
+    PageImage page;
+    page.width = frame->width;
+    page.height = frame->height;
+    page.jpeg = std::move(*stripped);
+    SetPageSize(page);
+    if (CheckPageImage(page) != PageRefusal::None) return std::nullopt;
+    LogMessage(L"  ExecutePdf: JPEG kept as it is, %zu bytes of metadata left out", bytes.size() - page.jpeg.size());
+    return page;
+}
+
 }  // namespace
 
 std::optional<PageImage> PrepareJpegPage(const wchar_t* path, const CLSID& encoder,
                                          const Gdiplus::EncoderParameters* params) {
+    if (std::optional<PageImage> page = PassThroughJpegPage(path)) {
+        LogMessage(L"  ExecutePdf: Image accepted (%ux%u, %zu bytes JPEG)", page->width, page->height, page->jpeg.size());
+        return page;
+    }
     GdipImageHolder image;
     const GpStatus openStatus = OpenImageFile(path, image);
     if (openStatus != Ok || !image) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/text.h"
 
@@ -148,4 +150,50 @@ inline size_t Count(const std::wstring& text, const std::wstring& needle) {
     size_t n = 0;
     for (size_t at = text.find(needle); at != std::wstring::npos; at = text.find(needle, at + 1)) ++n;
     return n;
+}
+
+// The Unix name Wine gives a Windows path, where Wine is underneath.
+inline std::optional<std::string> UnixName(const std::wstring& path) {
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    const auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) return std::nullopt;
+    char* name = toUnix(path.c_str());
+    if (!name) return std::nullopt;
+    std::string unix = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return unix;
+}
+
+// Runs a shell command on the host through Wine's bridge to Unix programs: each "{}" is replaced
+// by the Unix name of the next path. Nothing where the bridge or `tool` is missing; otherwise the
+// exit code and the output.
+inline std::optional<std::pair<int, std::string>> RunOnHost(const wchar_t* tool, std::string command,
+                                                            const std::vector<std::wstring>& paths,
+                                                            const std::wstring& scratch) {
+    if (!FileExists(L"Z:\\bin\\sh") || !FileExists(std::wstring(L"Z:\\usr\\bin\\") + tool)) return std::nullopt;
+    for (const std::wstring& path : paths) {
+        const std::optional<std::string> unix = UnixName(path);
+        const size_t at = command.find("{}");
+        if (!unix || at == std::string::npos) return std::nullopt;
+        command.replace(at, 2, "'" + *unix + "'");
+    }
+    const std::wstring out = scratch + L"\\host.txt", done = scratch + L"\\host.done";
+    DeleteFileW(out.c_str());
+    DeleteFileW(done.c_str());
+    const std::optional<std::string> unixOut = UnixName(out), unixDone = UnixName(done);
+    if (!unixOut || !unixDone) return std::nullopt;
+    const std::string line = "sh -c \"" + command + " > '" + *unixOut + "' 2>&1; echo $? > '" + *unixDone + "'\"";
+    std::wstring wide(line.begin(), line.end());
+    STARTUPINFOW si = {sizeof(si)};
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(L"Z:\\bin\\sh", wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return std::nullopt;
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    // Wine cannot wait for a Unix process: it leaves its exit code in a file when it is done.
+    for (int waited = 0; waited < 1200 && ReadFileBytes(done).empty(); ++waited) Sleep(50);
+    const std::string code = ReadFileBytes(done);
+    if (code.empty()) return std::pair{-1, std::string("did not finish")};
+    return std::pair{std::stoi(code), ReadFileBytes(out)};
 }
