@@ -938,10 +938,10 @@ def main():
     env = dict(os.environ)
     user, home = users_dir()
     log = Log(os.path.join(home, "Temp", "TarvixTool.log"))
-    # Before the program, so that its Wine start-up costs nothing later.
-    e2e_controls.start(OUT, env)
     program = subprocess.Popen(["wine", EXE], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
+        # Started while the program starts, so that its own Wine start-up costs nothing later.
+        e2e_controls.start(OUT, env)
         icon_box = scenario_startup(user, home, log)
         wheel = scenario_open_and_aim(log)
         scenario_cancel(wheel, log)
