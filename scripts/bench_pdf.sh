@@ -3,7 +3,11 @@
 # 3.7 MB each (made here with ImageMagick), and `pdfimages -j` (poppler-utils) timed on the same
 # file as the peer of the split. Prints rates in GB/s (10^9 bytes), ratios, and the split's peak
 # memory as a multiple of the file's size (streaming pages vs copying them all out first).
+# Then the split as the program runs it (libqpdf, bench/split_file.cpp) on the same pages rewritten
+# with object streams by qpdf, against `pdfimages -j` and a plain `cp` (and `cat`) of the file, with the peak
+# memory (resident set, GNU time) of each; and the split's peak memory on a PDF of about 1 GB.
 # Usage: scripts/bench_pdf.sh [build folder, default build/native] [smallest PDF size in MB, default 200]
+#   TARVIX_BENCH_SPLIT_ONLY=1  skip the byte-format benchmarks (the PDF is still written by them)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build/native}
@@ -13,17 +17,21 @@ runs=5
 cd "$root"
 . scripts/bench_build.sh
 build_bench_target "$build" bench_pdf
+build_bench_target "$build" split_file
 
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+[ -n "${TARVIX_BENCH_KEEP:-}" ] || trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/jpegs" "$tmp/pdfimages"
 for i in 1 2 3 4; do
     convert -seed "$i" -size 1700x1300 xc: +noise Random -quality 92 "$tmp/jpegs/noise-$i.jpg"
 done
 
+filter=.
+[ "${TARVIX_BENCH_SPLIT_ONLY:-0}" = 1 ] && filter=BM_CopyJpegBytesOnly
 TARVIX_BENCH_JPEGS="$tmp/jpegs" TARVIX_BENCH_PDF="$tmp/big.pdf" TARVIX_BENCH_MB="$mb" \
-    "$build/bench_pdf" --benchmark_out="$tmp/bench.csv" --benchmark_out_format=csv
+    "$build/bench_pdf" --benchmark_filter="$filter" --benchmark_out="$tmp/bench.csv" --benchmark_out_format=csv
 
+if [ "$filter" = . ]; then
 # pdfimages -j into an emptied folder, timed by wall clock; the mean of the runs.
 : > "$tmp/pdfimages.times"
 i=0
@@ -64,3 +72,61 @@ awk -v size="$size" -v pages="$pages" -v timesFile="$tmp/pdfimages.times" -F, '
         printf "WriteImagePdf vs copying the JPEGs:   %6.3f (time ratio; 1.0 = bound by the copy)\n", \
             ms["BM_WriteImagePdf"] / ms["BM_CopyJpegBytesOnly"]
     }' "$tmp/bench.csv"
+fi
+
+# seconds and peak resident kB of one command, from GNU time
+timed() { /usr/bin/time -f "%e %M" -o "$tmp/time.out" "$@" > /dev/null; cat "$tmp/time.out"; }
+# the mean seconds and the largest peak over $runs runs of: $1 label, then the command; $prepare runs first
+measure() {
+    label=$1; shift
+    : > "$tmp/m.out"
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        eval "$prepare"
+        timed "$@" >> "$tmp/m.out"
+        i=$((i + 1))
+    done
+    awk -v label="$label" '{ s += $1; if ($2 > m) m = $2 } END { printf "%s %.3f %d\n", label, s / NR, m }' "$tmp/m.out"
+}
+
+qpdf --object-streams=generate "$tmp/big.pdf" "$tmp/objstm.pdf"
+rm -f "$tmp/big.pdf"
+mkdir -p "$tmp/split" "$tmp/pj"
+{
+    prepare='rm -f "$tmp/split/"*; sync'
+    measure split "$build/split_file" "$tmp/objstm.pdf" "$tmp/split"
+    prepare='rm -f "$tmp/pj/"*; sync'
+    measure pdfimages pdfimages -j "$tmp/objstm.pdf" "$tmp/pj/p"
+    prepare='rm -f "$tmp/copy.pdf"; sync'
+    measure cp cp "$tmp/objstm.pdf" "$tmp/copy.pdf"
+    # cp hands the copy to the kernel (copy_file_range); cat moves the bytes through user space
+    # as the split must.
+    measure cat sh -c 'cat "$1" > "$2"' sh "$tmp/objstm.pdf" "$tmp/copy.pdf"
+} > "$tmp/split.times"
+same=yes
+for f in "$tmp/pj/"*.jpg; do
+    n=$(basename "$f" .jpg); n=$(printf '%02d' $(expr "${n#p-}" + 1))
+    cmp -s "$f" "$tmp/split/p-$n.jpg" || same=no
+done
+objstmSize=$(wc -c < "$tmp/objstm.pdf")
+rm -f "$tmp/copy.pdf" "$tmp/split/"* "$tmp/pj/"*
+
+# About 1 GB: only the split's peak memory.
+TARVIX_BENCH_JPEGS="$tmp/jpegs" TARVIX_BENCH_PDF="$tmp/huge.pdf" TARVIX_BENCH_MB=${TARVIX_BENCH_HUGE_MB:-1000} \
+    "$build/bench_pdf" --benchmark_filter=BM_CopyJpegBytesOnly > /dev/null 2>&1
+hugeSize=$(wc -c < "$tmp/huge.pdf")
+prepare='rm -f "$tmp/split/"*'
+runs=1 measure split1g "$build/split_file" "$tmp/huge.pdf" "$tmp/split" >> "$tmp/split.times"
+
+awk -v size="$objstmSize" -v huge="$hugeSize" -v same="$same" '
+    { t[$1] = $2; m[$1] = $3 }
+    END {
+        printf "\nSplit through libqpdf, PDF with object streams: %.1f MB (pages equal to pdfimages -j: %s)\n", size / 1e6, same
+        printf "split:         %7.3f s   peak %7.1f MiB\n", t["split"], m["split"] / 1024
+        printf "pdfimages -j:  %7.3f s   peak %7.1f MiB\n", t["pdfimages"], m["pdfimages"] / 1024
+        printf "cp:            %7.3f s   peak %7.1f MiB\n", t["cp"], m["cp"] / 1024
+        printf "cat:           %7.3f s   peak %7.1f MiB\n", t["cat"], m["cat"] / 1024
+        printf "split vs pdfimages -j: %.2fx faster; split / cp: %.2fx the time; split / cat: %.2fx\n", \
+            t["pdfimages"] / t["split"], t["split"] / t["cp"], t["split"] / t["cat"]
+        printf "split of %.1f MB: peak %.1f MiB\n", huge / 1e6, m["split1g"] / 1024
+    }' "$tmp/split.times"

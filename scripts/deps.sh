@@ -5,11 +5,15 @@
 set -euo pipefail
 
 # dpkg-dev and the archive keyring: configuring fetches Debian's source packages (scripts/fetch_source.sh).
+# libqpdf and libjpeg-turbo for the Windows program are built from them over MinGW's zlib
+# (libz-mingw-w64-dev), with nasm for libjpeg-turbo's SIMD; native tests link libqpdf-dev.
+# Ghostscript and python3-cairo make the split's test PDFs.
 run_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-          googletest wine wine64 xvfb xauth dpkg-dev debian-archive-keyring)
+          googletest wine wine64 xvfb xauth dpkg-dev debian-archive-keyring
+          libz-mingw-w64-dev nasm pkg-config)
 test_pkgs=(g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xdotool x11-apps imagemagick
            qpdf poppler-utils img2pdf python3 procps fonts-dejavu-core fonts-symbola libimage-exiftool-perl
-           nsis zip webp)
+           nsis zip webp xclip libqpdf-dev ghostscript python3-cairo)
 
 pkgs=("${run_pkgs[@]}")
 [ "${1:-all}" = run ] || pkgs+=("${test_pkgs[@]}")

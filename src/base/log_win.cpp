@@ -3,7 +3,11 @@
 #include "base/log_line.h"
 #include "base/win_handles.h"
 
-void LogMessage(const wchar_t* format, ...) {
+namespace {
+
+thread_local std::string* capturedLines = nullptr;
+
+void AppendToLogFile(const std::string& bytes) {
     wchar_t tempDir[MAX_PATH];
     DWORD n = GetTempPathW(MAX_PATH, tempDir);
     if (n == 0 || n >= MAX_PATH) return;
@@ -19,7 +23,20 @@ void LogMessage(const wchar_t* format, ...) {
     ScopedHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return;
+    DWORD written = 0;
+    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
 
+}  // namespace
+
+LogCapture::LogCapture(std::string& lines) : previous_(capturedLines) { capturedLines = &lines; }
+LogCapture::~LogCapture() { capturedLines = previous_; }
+
+void WriteLogLines(const std::string& lines) {
+    if (!lines.empty()) AppendToLogFile(lines);
+}
+
+void LogMessage(const wchar_t* format, ...) {
     SYSTEMTIME st;
     GetLocalTime(&st);
     LogTime time{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
@@ -28,6 +45,9 @@ void LogMessage(const wchar_t* format, ...) {
     std::string line = BuildLogLine(time, format, args);
     va_end(args.ap);
 
-    DWORD written = 0;
-    WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    if (capturedLines) {
+        *capturedLines += line;
+        return;
+    }
+    AppendToLogFile(line);
 }

@@ -51,4 +51,10 @@ void ShowActionProgress(const wchar_t* action, size_t done, size_t total) {
     SetTip(tip);
 }
 
+void ShowActionWaiting(const wchar_t* action) {
+    wchar_t tip[128];
+    FormatText(tip, ARRAYSIZE(tip), L"%ls: menunggu giliran", action);
+    SetTip(tip);
+}
+
 void RestoreTrayTip() { SetTip(kTrayTip); }

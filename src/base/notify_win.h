@@ -23,6 +23,8 @@ void ShowNothingWrittenBalloon(const wchar_t* action, size_t inputCount);
 
 // "<action> n / N" as the icon's tooltip while a run over several files goes on.
 void ShowActionProgress(const wchar_t* action, size_t done, size_t total);
+// "<action>: menunggu giliran" while an action waits for the running job.
+void ShowActionWaiting(const wchar_t* action);
 // Back to the program's own tooltip.
 void RestoreTrayTip();
 
@@ -41,6 +43,7 @@ public:
         ShowActionProgress(action_, index + 1, total_);
         shown_ = true;
     }
+
 
 private:
     const wchar_t* action_;

@@ -12,7 +12,11 @@
 #include "base/log_line.h"
 #include "base/notify_win.h"
 #include "base/text.h"
+#include "capture/clipboard_win.h"
 #include "imaging/codec_win.h"
+
+const wchar_t kCopiedTitle[] = L"Screenshot Disalin";
+const wchar_t kCopiedText[] = L"Gambar ada di clipboard, siap ditempel (Ctrl+V).";
 
 namespace {
 
@@ -23,11 +27,13 @@ constexpr Gdiplus::ARGB kOutline = 0xFF00B4FF;
 constexpr float kOutlineWidth = 2.0f;
 
 // The open overlay and the picture of the screen it was opened on. The picture is what the user
-// sees and frames, and what is saved: nothing drawn later can get into the file.
+// sees and frames, and what is saved: nothing drawn later can get into the file. The overlay
+// covers `frame`, the virtual screen, so its client coordinates are the picture's.
 struct SnipState {
     HWND overlay = nullptr;
     SnipDrag drag;
     ScopedGdiObject<HBITMAP> picture;
+    ScreenRect frame;
     int width = 0;
     int height = 0;
 };
@@ -144,11 +150,13 @@ void FinishAreaCrop(HWND hwnd) {
         DestroyWindow(hwnd);
         return;
     }
+    // Where on the desktop it was taken: with several monitors, the one thing a report needs.
+    const ScreenRect onScreen = SelectionOnScreen(snip.frame, *area);
+    LogMessage(L"StartAreaCrop: %dx%d at %d,%d of the desktop %dx%d at %d,%d", onScreen.width, onScreen.height,
+               onScreen.left, onScreen.top, snip.frame.width, snip.frame.height, snip.frame.left, snip.frame.top);
     // Ours for the length of the dialog, whatever happens to the overlay meanwhile.
     ScopedGdiObject<HBITMAP> picture = std::move(snip.picture);
-    wchar_t path[MAX_PATH];
-    if (AskSavePath(L"StartAreaCrop", L"crop_screenshot.png", path))
-        SaveScreenshotPng(L"StartAreaCrop", picture.get(), *area, path);
+    OfferScreenshot(L"StartAreaCrop", picture.get(), *area, L"crop_screenshot.png");
     DestroyWindow(hwnd);
 }
 
@@ -160,6 +168,8 @@ LRESULT CALLBACK SnipWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_ERASEBKGND:
         return 1;  // every frame covers the whole window
+    case WM_DPICHANGED:
+        return 0;  // over monitors of mixed scales the frame stays on the virtual screen, unscaled
     case WM_LBUTTONDOWN:
         BeginDrag(snip.drag, x, y);
         SetCapture(hwnd);
@@ -212,44 +222,55 @@ void WaitForTheScreenToCatchUp() {
 HWND AreaCropWindow() { return snip.overlay; }
 
 ScopedGdiObject<HBITMAP> CaptureScreenPicture(int width, int height) {
-    if (width <= 0 || height <= 0) return {};
+    return CaptureScreenPicture(ScreenRect{0, 0, width, height});
+}
+
+ScopedGdiObject<HBITMAP> CaptureScreenPicture(const ScreenRect& rect) {
+    if (rect.width <= 0 || rect.height <= 0) return {};
     ScopedGetDc screen(nullptr);
     if (!screen) return {};
     ScopedMemoryDc mem(CreateCompatibleDC(screen.get()));
-    ScopedGdiObject<HBITMAP> picture(CreateCompatibleBitmap(screen.get(), width, height));
+    ScopedGdiObject<HBITMAP> picture(CreateCompatibleBitmap(screen.get(), rect.width, rect.height));
     if (!mem || !picture) return {};
     ScopedSelectObject sel(mem.get(), picture.get());
-    if (!BitBlt(mem.get(), 0, 0, width, height, screen.get(), 0, 0, SRCCOPY)) return {};
+    // The screen's DC spans the virtual screen, in desktop coordinates.
+    if (!BitBlt(mem.get(), 0, 0, rect.width, rect.height, screen.get(), rect.left, rect.top, SRCCOPY)) return {};
     return picture;
 }
 
-bool EncodePngArea(const wchar_t* action, HBITMAP picture, const SelectionRect& area, std::vector<uint8_t>& png) {
-    png.clear();
+ScopedGdiObject<HBITMAP> CropPicture(const wchar_t* action, HBITMAP picture, const SelectionRect& area) {
     BITMAP info = {};
     if (!picture || !GetObjectW(picture, sizeof(info), &info) ||
         ClipSelection(area, info.bmWidth, info.bmHeight) != area || area.width <= 0 || area.height <= 0) {
         LogMessage(L"%ls: area %d,%d %dx%d is not on the picture", action, area.left, area.top, area.width, area.height);
-        return false;
+        return {};
     }
     ScopedMemoryDc source(CreateCompatibleDC(nullptr));
     ScopedMemoryDc target(CreateCompatibleDC(nullptr));
     if (!source || !target) {
         LogMessage(L"%ls: CreateCompatibleDC FAILED, err=%lu", action, GetLastError());
-        return false;
+        return {};
     }
     ScopedSelectObject sourceSel(source.get(), picture);
     ScopedGdiObject<HBITMAP> crop(CreateCompatibleBitmap(source.get(), area.width, area.height));
     if (!crop) {
         LogMessage(L"%ls: CreateCompatibleBitmap FAILED, err=%lu", action, GetLastError());
-        return false;
+        return {};
     }
     {
         ScopedSelectObject targetSel(target.get(), crop.get());
         if (!BitBlt(target.get(), 0, 0, area.width, area.height, source.get(), area.left, area.top, SRCCOPY)) {
             LogMessage(L"%ls: BitBlt FAILED, err=%lu", action, GetLastError());
-            return false;
+            return {};
         }
-    }  // deselected: GDI+ copies a bitmap that no DC holds
+    }  // deselected: GDI+ and GetDIBits take a bitmap that no DC holds
+    return crop;
+}
+
+bool EncodePngArea(const wchar_t* action, HBITMAP picture, const SelectionRect& area, std::vector<uint8_t>& png) {
+    png.clear();
+    ScopedGdiObject<HBITMAP> crop = CropPicture(action, picture, area);
+    if (!crop) return false;
 
     GpBitmap* bitmap = nullptr;
     GpStatus status = GdipCreateBitmapFromHBITMAP(crop.get(), nullptr, &bitmap);
@@ -278,7 +299,12 @@ bool EncodePngArea(const wchar_t* action, HBITMAP picture, const SelectionRect& 
 bool SaveScreenshotPng(const wchar_t* action, HBITMAP picture, const SelectionRect& area, const wchar_t* path) {
     std::vector<uint8_t> png;
     // Encoded in memory first: a failed encode never touches the chosen file.
-    if (!EncodePngArea(action, picture, area, png)) {
+    EncodePngArea(action, picture, area, png);
+    return WriteScreenshotPng(action, png, path);
+}
+
+bool WriteScreenshotPng(const wchar_t* action, const std::vector<uint8_t>& png, const wchar_t* path) {
+    if (png.empty()) {
         LogMessage(L"%ls: save FAILED for %ls", action, path);
         ReportSaveFailure(path);
         return false;
@@ -297,6 +323,18 @@ bool SaveScreenshotPng(const wchar_t* action, HBITMAP picture, const SelectionRe
     return true;
 }
 
+void OfferScreenshot(const wchar_t* action, HBITMAP picture, const SelectionRect& area, const wchar_t* suggested) {
+    // One encoding for the clipboard and the file: what is pasted is what would be saved.
+    std::vector<uint8_t> png;
+    EncodePngArea(action, picture, area, png);
+    // On the clipboard before the dialog opens, so a cancelled dialog does not lose the capture.
+    // The balloon rises by the tray and takes no focus from the dialog.
+    if (CopyScreenshotToClipboard(action, picture, area, png)) ShowTrayBalloon(kCopiedTitle, kCopiedText);
+    wchar_t path[MAX_PATH];
+    if (!AskSavePath(action, suggested, path)) return;
+    WriteScreenshotPng(action, png, path);
+}
+
 void StartAreaCrop() {
     // One overlay at a time: a second start while the first one's dialog is up is ignored.
     if (snip.overlay) return;
@@ -308,20 +346,24 @@ void StartAreaCrop() {
     wc.lpszClassName = kSnipClass;
     RegisterClassExW(&wc);  // fails harmlessly from the second opening on: the class exists
 
-    // The program is per-monitor DPI aware, so these are physical pixels.
-    snip.width = GetSystemMetrics(SM_CXSCREEN);
-    snip.height = GetSystemMetrics(SM_CYSCREEN);
+    // Every monitor, left of and above the primary too. The program is per-monitor DPI aware, so
+    // these are physical pixels whatever each monitor's scale.
+    const ScreenRect reported{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                              GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    snip.frame = OverlayFrame(reported, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    snip.width = snip.frame.width;
+    snip.height = snip.frame.height;
     snip.drag = {};
     // The wheel is hidden by now; once the screen has caught up, the picture shows it as the
     // user left it.
     WaitForTheScreenToCatchUp();
-    snip.picture = CaptureScreenPicture(snip.width, snip.height);
+    snip.picture = CaptureScreenPicture(snip.frame);
     if (!snip.picture) {
         LogMessage(L"StartAreaCrop: screen capture FAILED, err=%lu", GetLastError());
         return;
     }
-    snip.overlay = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kSnipClass, L"", WS_POPUP, 0, 0, snip.width,
-                                   snip.height, nullptr, nullptr, instance, nullptr);
+    snip.overlay = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kSnipClass, L"", WS_POPUP, snip.frame.left,
+                                   snip.frame.top, snip.width, snip.height, nullptr, nullptr, instance, nullptr);
     if (!snip.overlay) {
         LogMessage(L"StartAreaCrop: CreateWindowExW FAILED, err=%lu", GetLastError());
         snip.picture.reset();
@@ -343,7 +385,5 @@ void CaptureFullScreen() {
         LogMessage(L"CaptureFullScreen: screen capture FAILED, err=%lu", GetLastError());
         return;
     }
-    wchar_t path[MAX_PATH];
-    if (!AskSavePath(L"CaptureFullScreen", L"screenshot.png", path)) return;
-    SaveScreenshotPng(L"CaptureFullScreen", picture.get(), SelectionRect{0, 0, width, height}, path);
+    OfferScreenshot(L"CaptureFullScreen", picture.get(), SelectionRect{0, 0, width, height}, L"screenshot.png");
 }

@@ -2,13 +2,19 @@
 
 #include <shlobj.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "base/job_win.h"
 #include "base/log_line.h"
 #include "base/notify_win.h"
 #include "imaging/codec_win.h"
 #include "imaging/output_naming.h"
 #include "targets/pickers_win.h"
+#include "targets/targets_win.h"
+
+ImageFileWriter imageFileWriter = WriteNewFile;
 
 namespace {
 
@@ -34,25 +40,30 @@ void LogEncodeFailure(const ImageRun& run, const wchar_t* output, const EncodeRe
         LogMessage(L"  %ls FAILED for %ls, hr=0x%08X", run.verdict, output, static_cast<unsigned>(r.hr));
 }
 
-// One input file to one new output file; returns true when the file was written.
-bool ProcessOne(const ImageRun& run, const ImageEncoder& encoder, const std::wstring& input) {
+// One file's part of a run, made on a worker thread and handed over in input order.
+struct FileWork {
+    std::string log;                 // the file's log lines so far, written when its turn comes
+    bool opened = false;
+    GpStatus flattenStatus = Ok;
+    EncodeResult encoded;
+    std::vector<uint8_t> bytes;      // the encoded output
+};
+
+// The slow part of one file, on a worker: decode, stand upright, flatten, encode into memory.
+// Only the encoded bytes outlive it.
+void EncodeOne(const ImageRun& run, const ImageEncoder& encoder, const std::wstring& input, FileWork& work) {
+    LogCapture capture(work.log);
     LogMessage(L"%ls: Opening %ls", run.action, input.c_str());
     GdipImageHolder image;
-    GpStatus status = OpenImageFile(input.c_str(), image);
+    const GpStatus status = OpenImageFile(input.c_str(), image);
     if (status != Ok) {
         LogMessage(L"  Bitmap open failed for %ls, status=%d", input.c_str(), static_cast<int>(status));
-        return false;
+        return;
     }
+    work.opened = true;
     // Phone photos are stored sideways with a tag saying how to stand them up; the output has no
     // such tag, so the pixels themselves must be turned.
     ApplyOrientation(image.get(), ReadImageOrientation(image.get(), input.c_str()));
-
-    wchar_t output[kOutputPathCapacity];
-    if (!MakeOutputPath(input, run.suffix, run.extension, output, kOutputPathCapacity)) {
-        LogMessage(L"  No free output name for %ls, skipped", input.c_str());
-        return false;
-    }
-    LogMessage(L"  Saving %ls to: %ls", run.verb, output);
 
     GpImage* source = image.get();
     GdipImageHolder flat;
@@ -60,25 +71,42 @@ bool ProcessOne(const ImageRun& run, const ImageEncoder& encoder, const std::wst
         UINT width = 0, height = 0;
         GdipGetImageWidth(image.get(), &width);
         GdipGetImageHeight(image.get(), &height);
-        status = FlattenOntoWhite(image.get(), width, height, flat);
-        if (status != Ok) {
-            LogMessage(L"  %ls FAILED for %ls, status=%d", run.verdict, output, static_cast<int>(status));
-            return false;
-        }
+        work.flattenStatus = FlattenOntoWhite(image.get(), width, height, flat);
+        if (work.flattenStatus != Ok) return;
         source = flat.get();
     }
+    work.encoded = EncodeImage(source, encoder, work.bytes);
+}
 
-    // Encoded in memory and written as a new file, so an existing file is never replaced and a
-    // failed write leaves nothing behind.
-    std::vector<uint8_t> bytes;
-    EncodeResult encoded = EncodeImage(source, encoder, bytes);
-    flat.reset();
-    image.reset();
-    if (!encoded.ok()) {
-        LogEncodeFailure(run, output, encoded);
+// The rest of one file, on the UI thread in input order: its log lines, a fresh name, the file.
+// Returns true when the file was written.
+bool CommitOne(const ImageRun& run, const std::wstring& input, FileWork& work) {
+    WriteLogLines(work.log);
+    if (!work.opened) return false;
+    wchar_t output[kOutputPathCapacity];
+    if (!MakeOutputPath(input, run.suffix, run.extension, output, kOutputPathCapacity)) {
+        LogMessage(L"  No free output name for %ls, skipped", input.c_str());
         return false;
     }
-    if (DWORD err = WriteNewFile(output, bytes.data(), bytes.size()); err != ERROR_SUCCESS) {
+    LogMessage(L"  Saving %ls to: %ls", run.verb, output);
+    if (work.flattenStatus != Ok) {
+        LogMessage(L"  %ls FAILED for %ls, status=%d", run.verdict, output, static_cast<int>(work.flattenStatus));
+        return false;
+    }
+    if (!work.encoded.ok()) {
+        LogEncodeFailure(run, output, work.encoded);
+        return false;
+    }
+    // Written as a new file, so an existing file is never replaced and a failed write leaves
+    // nothing behind. A name another program took since it was chosen moves on to the next one.
+    DWORD err = imageFileWriter(output, work.bytes.data(), work.bytes.size());
+    for (int retry = 0; (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) && retry < 8; ++retry) {
+        if (!MakeOutputPath(input, run.suffix, run.extension, output, kOutputPathCapacity)) break;
+        LogMessage(L"  Name taken meanwhile, saving %ls to: %ls", run.verb, output);
+        err = imageFileWriter(output, work.bytes.data(), work.bytes.size());
+    }
+    work.bytes = {};
+    if (err != ERROR_SUCCESS) {
         LogMessage(L"  %ls FAILED for %ls, err=%lu", run.verdict, output, err);
         return false;
     }
@@ -93,17 +121,20 @@ void RunImageAction(const ImageRun& run) {
 
     const ImageEncoder encoder = FindImageEncoder(run.mimeType, run.params);
 
-    ActionProgress progress(run.shortName, inputs.size());
+    std::vector<FileWork> work(inputs.size());
     std::wstring lastDir;
     size_t written = 0;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        progress.Step(i);
-        if (!ProcessOne(run, encoder, inputs[i])) continue;
-        ++written;
-        PathParts parts;
-        SplitPathParts(inputs[i], parts);
-        lastDir = parts.drive + parts.dir;
-    }
+    RunOrderedBatch(
+        run.shortName, inputs.size(), [&](size_t i) { EncodeOne(run, encoder, inputs[i], work[i]); },
+        [&](size_t i) {
+            const bool ok = CommitOne(run, inputs[i], work[i]);
+            work[i] = {};
+            if (!ok) return;
+            ++written;
+            PathParts parts;
+            SplitPathParts(inputs[i], parts);
+            lastDir = parts.drive + parts.dir;
+        });
     if (!lastDir.empty()) SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHW, lastDir.c_str(), nullptr);
     if (written == 0) ShowNothingWrittenBalloon(run.shortName, inputs.size());
 }
@@ -124,17 +155,29 @@ void ExecuteConvert(const std::wstring& format) {
     };
     for (const auto& f : kFormats) {
         if (format != f.format) continue;
+        if (QueueActionBehindJob(L"Format Image", [format] { ExecuteConvert(format); })) return;
         const ImageRun run = {L"ExecuteConvert", L"convert", L"Convert", L"Format Image", L"", f.format,
                               f.mimeType, f.flattenAlpha, nullptr};
-        RunImageAction(run);
+        RunAsJob([&run] { RunImageAction(run); });
         return;
     }
     LogMessage(L"ExecuteConvert: unknown format \"%ls\"", format.c_str());
 }
 
 void ExecuteCompress() {
+    if (QueueActionBehindJob(L"Compress", [] { ExecuteCompress(); })) return;
     const QualityParameter quality(kCompressQuality);
     const ImageRun run = {L"ExecuteCompress", L"compress", L"Compress", L"Compress", L"-compressed", L"jpg",
                           L"image/jpeg", true, quality.get()};
-    RunImageAction(run);
+    RunAsJob([&run] { RunImageAction(run); });
+}
+
+bool QueueActionBehindJob(const wchar_t* shortName, std::function<void()> action) {
+    // The files selected when the action was chosen are the ones it gets, whatever the wheel
+    // holds by the time its turn comes.
+    return QueueBehindRunningJob(shortName, [action = std::move(action), chosen = targets] {
+        std::vector<std::wstring> current = std::exchange(targets, chosen);
+        action();
+        targets = std::move(current);
+    });
 }

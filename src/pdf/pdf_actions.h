@@ -4,16 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// Largest PDF the split reads into memory (500 MiB).
-inline constexpr unsigned long long kMaxSplitPdfBytes = 524'288'000ULL;
-
 // What one split run did, counted as it goes.
 struct SplitTally {
     size_t inputs = 0;        // PDFs handed to the run
-    size_t unreadable = 0;    // not opened, size out of range, or not read in full
-    size_t withoutPages = 0;  // read, but no JPEG page in it (each one has had its own balloon)
+    size_t unreadable = 0;    // not opened, or empty
+    size_t withoutPages = 0;  // read, but no page image in it (each one has had its own balloon)
     size_t pagesFound = 0;
     size_t pagesWritten = 0;  // page files created and written whole
+    size_t locked = 0;        // needs a password (each one has had its own balloon)
 };
 
 enum class SplitClosing {

@@ -1,29 +1,35 @@
 #include "pdf/pdf_actions_win.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <shlobj.h>
 
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "base/job_win.h"
 #include "base/log_line.h"
 #include "base/notify_win.h"
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "imaging/codec_win.h"
 #include "imaging/exif_orientation.h"
+#include "imaging/image_actions_win.h"
 #include "imaging/output_naming.h"
 #include "pdf/jpeg_strip.h"
+#include "pdf/pdf_extract.h"
 #include "pdf/pdf_split.h"
 #include "targets/file_pick.h"
 #include "targets/pickers_win.h"
 #include "targets/targets_win.h"
 
-PageFileWriter pageFileWriter = WriteNewFile;
+PageFileWriter pageFileWriter = WriteStreamedFile;
 
 namespace {
 
 constexpr ULONG kPdfJpegQuality = 85;
+constexpr size_t kIoBufferBytes = 1 << 20;
 // A JPEG larger than this is decoded like any other picture instead of being held whole.
 constexpr unsigned long long kMaxPassThroughJpegBytes = 1ull << 30;
 
@@ -64,50 +70,89 @@ std::optional<JpegDimensions> DecodeJpegDimensions(const uint8_t* data, size_t s
     return JpegDimensions{width, height};
 }
 
-// Reads a whole PDF into memory; logs and returns null when it cannot.
-std::unique_ptr<uint8_t[]> ReadPdfFile(const wchar_t* path, size_t& size) {
+using ScopedMapping = ScopedNullHandle<HANDLE, &CloseHandle>;
+using ScopedView = ScopedNullHandle<void*, &UnmapViewOfFile>;
+
+// Opens a PDF for reading; logs and returns an empty handle when it cannot or when it is empty.
+ScopedHandle OpenPdfFile(const wchar_t* path, unsigned long long& size) {
     ScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                   nullptr));
     if (!file) {
         LogMessage(L"  ExecutePdfSplit: Failed to open file, err=%lu", GetLastError());
-        return nullptr;
+        return ScopedHandle();
     }
     LARGE_INTEGER fileSize = {};
-    if (!GetFileSizeEx(file.get(), &fileSize) || fileSize.QuadPart <= 0 ||
-        static_cast<unsigned long long>(fileSize.QuadPart) > kMaxSplitPdfBytes) {
+    if (!GetFileSizeEx(file.get(), &fileSize) || fileSize.QuadPart <= 0) {
         LogMessage(L"  ExecutePdfSplit: Invalid file size");
-        return nullptr;
+        return ScopedHandle();
     }
-    size = static_cast<size_t>(fileSize.QuadPart);
-    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size]);
-    if (!bytes) {
-        LogMessage(L"  ExecutePdfSplit: Out of memory for %zu bytes", size);
-        return nullptr;
-    }
-    DWORD read = 0;
-    if (!ReadFile(file.get(), bytes.get(), static_cast<DWORD>(size), &read, nullptr) || read != size) {
-        LogMessage(L"  ExecutePdfSplit: ReadFile failed or incomplete");
-        return nullptr;
-    }
-    return bytes;
+    size = static_cast<unsigned long long>(fileSize.QuadPart);
+    return file;
 }
 
-// Writes page `pageNumber` of the PDF whose page names derive from `basePath`; true when the file
-// was created and written whole.
-bool WritePageFile(const std::wstring& basePath, size_t pageNumber, const JpegStreamView& page) {
+// Writes image `number` of the PDF whose page names derive from `basePath`; true when the file
+// was created and written whole. `describe` logs what went into the file, given its size.
+bool WritePageFile(const std::wstring& basePath, size_t number, const wchar_t* extension, const ImageProducer& produce,
+                   const std::function<void(size_t bytes)>& describe) {
     wchar_t outPath[kOutputPathCapacity];
-    if (!MakeOutputPath(basePath, PageSuffix(pageNumber), L"jpg", outPath, kOutputPathCapacity)) {
-        LogMessage(L"  ExecutePdfSplit: No free file name for page %zu of %ls", pageNumber, basePath.c_str());
+    if (!MakeOutputPath(basePath, PageSuffix(number), extension, outPath, kOutputPathCapacity)) {
+        LogMessage(L"  ExecutePdfSplit: No free file name for page %zu of %ls", number, basePath.c_str());
         return false;
     }
-    const DWORD err = pageFileWriter(outPath, page.data, page.size);
+    size_t bytes = 0;
+    const ImageProducer counted = [&](const ChunkSink& sink) {
+        return produce([&](const uint8_t* data, size_t size) {
+            bytes += size;
+            return sink(data, size);
+        });
+    };
+    // The file is created before the stream is read, so a name another program took since it was
+    // chosen can move on to the next one with nothing read yet.
+    DWORD err = pageFileWriter(outPath, counted);
+    for (int retry = 0; (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) && retry < 8; ++retry) {
+        if (!MakeOutputPath(basePath, PageSuffix(number), extension, outPath, kOutputPathCapacity)) break;
+        LogMessage(L"  ExecutePdfSplit: Name taken meanwhile, writing to %ls", outPath);
+        err = pageFileWriter(outPath, counted);
+    }
     if (err != 0) {
         LogMessage(L"  ExecutePdfSplit: Write FAILED for %ls, err=%lu", outPath, err);
         return false;
     }
+    describe(bytes);
     AnnounceCreated(outPath);
     LogMessage(L"  ExecutePdfSplit: Created image %ls", outPath);
     return true;
+}
+
+std::wstring FromUtf8(const std::string& text) {
+    std::wstring wide;
+    Utf8ToWide(text, wide);
+    return wide;
+}
+
+// The byte scan, for files the PDF library cannot open at all; the file is mapped, not read, so
+// its size costs address space only. Returns the pages found.
+size_t ScanPdfBytes(HANDLE file, unsigned long long size, const std::wstring& basePath, SplitTally& tally) {
+    if (size > static_cast<unsigned long long>(SIZE_MAX)) return 0;
+    ScopedMapping mapping(CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping) {
+        LogMessage(L"  ExecutePdfSplit: CreateFileMappingW failed, err=%lu", GetLastError());
+        return 0;
+    }
+    ScopedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+    if (!view) {
+        LogMessage(L"  ExecutePdfSplit: MapViewOfFile failed, err=%lu", GetLastError());
+        return 0;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(view.get());
+    // Each page goes to its file as soon as it is confirmed: no copy of the pages is kept.
+    const auto onPage = [&](size_t pageNumber, const JpegStreamView& page) {
+        LogMessage(L"  ExecutePdfSplit: Valid JPEG extracted #%zu (%ux%u, %zu bytes)", pageNumber, page.width,
+                   page.height, page.size);
+        const ImageProducer produce = [&page](const ChunkSink& sink) { return sink(page.data, page.size); };
+        if (WritePageFile(basePath, pageNumber, L"jpg", produce, [](size_t) {})) ++tally.pagesWritten;
+    };
+    return ForEachJpegStream(bytes, static_cast<size_t>(size), DecodeJpegDimensions, onPage);
 }
 
 void SplitPdfFile(const std::wstring& path, SplitTally& tally) {
@@ -119,20 +164,74 @@ void SplitPdfFile(const std::wstring& path, SplitTally& tally) {
         return;
     }
     const std::wstring basePath = parts.drive + parts.dir + SplitBaseName(parts.stem) + L".pdf";
-    size_t size = 0;
-    const std::unique_ptr<uint8_t[]> bytes = ReadPdfFile(path.c_str(), size);
-    if (!bytes) {
+    unsigned long long size = 0;
+    ScopedHandle file = OpenPdfFile(path.c_str(), size);
+    if (!file) {
         ++tally.unreadable;
         return;
     }
 
-    // Each page goes to its file as soon as it is confirmed: no copy of the pages is kept.
-    const auto onPage = [&](size_t pageNumber, const JpegStreamView& page) {
-        LogMessage(L"  ExecutePdfSplit: Valid JPEG extracted #%zu (%ux%u, %zu bytes)", pageNumber, page.width,
-                   page.height, page.size);
-        if (WritePageFile(basePath, pageNumber, page)) ++tally.pagesWritten;
-    };
-    const size_t found = ForEachJpegStream(bytes.get(), size, DecodeJpegDimensions, onPage);
+    // The library reads through a C stream over our own handle: the path never has to survive a
+    // trip through a narrow code page. The stream owns a duplicate, so our handle stays ours.
+    PdfExtractReport report;
+    {
+        HANDLE dup = nullptr;
+        std::FILE* stream = nullptr;
+        if (DuplicateHandle(GetCurrentProcess(), file.get(), GetCurrentProcess(), &dup, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS)) {
+            const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(dup), _O_RDONLY | _O_BINARY);
+            stream = fd >= 0 ? _fdopen(fd, "rb") : nullptr;
+            if (!stream && fd >= 0) _close(fd);
+            if (fd < 0) CloseHandle(dup);
+        }
+        // The library reads 10 KB at a time; a large buffer saves most of the system calls.
+        if (stream) setvbuf(stream, nullptr, _IOFBF, kIoBufferBytes);
+        if (!stream) {
+            LogMessage(L"  ExecutePdfSplit: Failed to open file, err=%lu", GetLastError());
+            ++tally.unreadable;
+            return;
+        }
+        PdfExtractHooks hooks;
+        hooks.makeFile = [&](const PdfPageImage& image, const ImageProducer& produce) {
+            const bool jpeg = image.kind == ExtractedKind::Jpeg;
+            return WritePageFile(basePath, image.number, jpeg ? L"jpg" : L"png", produce, [&](size_t bytes) {
+                if (jpeg) {
+                    LogMessage(L"  ExecutePdfSplit: Valid JPEG extracted #%zu (%ux%u, %zu bytes)", image.number,
+                               image.width, image.height, bytes);
+                } else {
+                    LogMessage(L"  ExecutePdfSplit: Lossless image #%zu as PNG (%ux%u, %zu bytes)", image.number,
+                               image.width, image.height, bytes);
+                }
+            });
+        };
+        hooks.onSkipped = [](const SkippedImage& skipped) {
+            LogMessage(L"  ExecutePdfSplit: Image on page %zu skipped: filter %ls, colour space %ls (%ls)",
+                       skipped.pdfPage, FromUtf8(skipped.filter).c_str(), FromUtf8(skipped.colorSpace).c_str(),
+                       FromUtf8(skipped.reason).c_str());
+        };
+        hooks.onProblem = [](const std::string& text) {
+            LogMessage(L"  ExecutePdfSplit: Damaged part left out: %ls", FromUtf8(text).c_str());
+        };
+        report = ExtractPdfImages(stream, WideToUtf8(path), hooks);
+        std::fclose(stream);
+    }
+
+    size_t found = report.imagesFound;
+    tally.pagesWritten += report.imagesWritten;
+    switch (report.status) {
+    case PdfOpenStatus::Opened:
+        break;
+    case PdfOpenStatus::NeedsPassword:
+        LogMessage(L"  ExecutePdfSplit: %ls needs a password; skipped", path.c_str());
+        ShowTrayBalloon(L"PDF Split", L"PDF ini dilindungi kata sandi dan tidak dapat di-unmerge.");
+        ++tally.locked;
+        return;
+    case PdfOpenStatus::NotReadable:
+        LogMessage(L"  ExecutePdfSplit: Not readable as a PDF (%ls); scanning its bytes for JPEG streams",
+                   FromUtf8(report.openError).c_str());
+        found = ScanPdfBytes(file.get(), size, basePath, tally);
+        break;
+    }
     if (found == 0) {
         LogMessage(L"ExecutePdfSplit: No valid JPEG image pages found in %ls", path.c_str());
         ShowTrayBalloon(L"PDF Split", L"Tidak ditemukan halaman gambar yang dapat di-unmerge pada file ini.");
@@ -288,7 +387,9 @@ bool WritePdfFile(const wchar_t* path, std::span<const PageImage> pages, const S
     return true;
 }
 
-void ExecutePdf() {
+namespace {
+
+void RunPdfExport() {
     const std::vector<std::wstring> inputs = GetImageTargets();
     if (inputs.empty()) {
         LogMessage(L"ExecutePdf: targets empty, aborting.");
@@ -299,14 +400,23 @@ void ExecutePdf() {
     CLSID encoder = {};
     FindEncoderClsid(L"image/jpeg", &encoder);  // without one, every image fails at its save
     const QualityParameter quality(kPdfJpegQuality);
-    ActionProgress progress(L"Image to PDF", inputs.size());
+    // Pages are made on worker threads and collected in input order, each file's log lines together.
+    std::vector<std::optional<PageImage>> prepared(inputs.size());
+    std::vector<std::string> logs(inputs.size());
     std::vector<PageImage> pages;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        progress.Step(i);
-        LogMessage(L"ExecutePdf: Reading %ls", inputs[i].c_str());
-        std::optional<PageImage> page = PrepareJpegPage(inputs[i].c_str(), encoder, quality.get());
-        if (page) pages.push_back(std::move(*page));
-    }
+    RunOrderedBatch(
+        L"Image to PDF", inputs.size(),
+        [&](size_t i) {
+            LogCapture capture(logs[i]);
+            LogMessage(L"ExecutePdf: Reading %ls", inputs[i].c_str());
+            prepared[i] = PrepareJpegPage(inputs[i].c_str(), encoder, quality.get());
+        },
+        [&](size_t i) {
+            WriteLogLines(logs[i]);
+            logs[i] = {};
+            if (prepared[i]) pages.push_back(std::move(*prepared[i]));
+            prepared[i].reset();
+        });
     if (pages.empty()) {
         LogMessage(L"ExecutePdf: No valid images processed. PDF creation cancelled.");
         ShowNothingWrittenBalloon(L"Image to PDF", inputs.size());
@@ -328,6 +438,13 @@ void ExecutePdf() {
     wchar_t text[256];
     FormatText(text, ARRAYSIZE(text), L"PDF dibuat: %ls%ls", parts.stem.c_str(), parts.ext.c_str());
     ShowTrayBalloon(L"Image to PDF Selesai", text);
+}
+
+}  // namespace
+
+void ExecutePdf() {
+    if (QueueActionBehindJob(L"Image to PDF", [] { ExecutePdf(); })) return;
+    RunAsJob(RunPdfExport);
 }
 
 std::vector<std::wstring> PickPdfFiles() {
@@ -374,4 +491,48 @@ void ExecutePdfSplit() {
         return;
     }
     SplitPdfFiles(pdfs);
+}
+
+DWORD WriteStreamedFile(const wchar_t* path, const ImageProducer& produce) {
+    ScopedHandle file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return GetLastError();  // not ours to remove
+    DWORD err = ERROR_SUCCESS;
+    const auto put = [&](const uint8_t* data, size_t size) {
+        while (size > 0) {
+            const DWORD chunk = static_cast<DWORD>(size > 0x40000000 ? 0x40000000 : size);
+            DWORD written = 0;
+            if (!WriteFile(file.get(), data, chunk, &written, nullptr) || written != chunk) {
+                err = GetLastError();
+                if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
+                return false;
+            }
+            data += chunk;
+            size -= chunk;
+        }
+        return true;
+    };
+    // Pieces arrive as the library reads them (10 KB); they go out in large writes.
+    std::vector<uint8_t> pending;
+    pending.reserve(kIoBufferBytes);
+    const ChunkSink sink = [&](const uint8_t* data, size_t size) {
+        if (pending.size() + size > kIoBufferBytes) {
+            if (!put(pending.data(), pending.size())) return false;
+            pending.clear();
+            if (size >= kIoBufferBytes) return put(data, size);
+        }
+        pending.insert(pending.end(), data, data + size);
+        return true;
+    };
+    // A stream the PDF cannot give in full is invalid data, not a disk failure.
+    if (!produce(sink)) {
+        if (err == ERROR_SUCCESS) err = ERROR_INVALID_DATA;
+    } else if (!pending.empty()) {
+        put(pending.data(), pending.size());
+    }
+    if (!CloseHandle(file.release()) && err == ERROR_SUCCESS) {
+        err = GetLastError();
+        if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
+    }
+    if (err != ERROR_SUCCESS) DeleteFileW(path);
+    return err;
 }

@@ -14,6 +14,7 @@
 
 #include "base/gdiplus_flat.h"
 #include "pdf/pdf_actions.h"
+#include "pdf/pdf_extract.h"
 #include "pdf/pdf_writer.h"
 
 // One image file made into a page: turned upright by its EXIF orientation, flattened onto white
@@ -38,12 +39,15 @@ std::vector<std::wstring> PickPdfFiles();
 // The PDFs among the targets, or else the picker's files.
 std::vector<std::wstring> CollectPdfTargets();
 
-// Writes one page file as a new file; 0 or the system error code. Replaceable so that tests can
-// make a page fail.
-using PageFileWriter = DWORD (*)(const wchar_t* path, const uint8_t* data, size_t size);
+// Creates `path` as a new file, never over an existing one, and fills it through `produce`, piece
+// by piece; a file that was not written whole is removed again. 0 or the system error code.
+DWORD WriteStreamedFile(const wchar_t* path, const ImageProducer& produce);
+
+// Writes one page file; WriteStreamedFile unless a test makes pages fail.
+using PageFileWriter = DWORD (*)(const wchar_t* path, const ImageProducer& produce);
 extern PageFileWriter pageFileWriter;
 
-// Splits each PDF into page files next to it and shows the balloons of the run.
+// Splits each PDF into its page images next to it and shows the balloons of the run.
 SplitTally SplitPdfFiles(const std::vector<std::wstring>& pdfs);
 
 // PDF split on the PDF targets (or the picker's files).

@@ -1,6 +1,8 @@
 """End-to-end checks of the screenshots: the SNIP sub-wheel's "Area Crop" and "Full Screen" run in
 the real program, the overlay is driven with the mouse and the keyboard, the save dialog takes a
 typed path, and the PNG files are judged against a pattern the test itself puts on the screen.
+Every capture is also on the clipboard, read through the X clipboard (xclip) as PNG and as a
+bitmap, and judged against the saved file or, after a cancelled dialog, against the pattern.
 
 e2e.py calls run() while the first start (96 DPI) is up, and e2e_dpi calls run_scaled() while
 the second start (LogPixels 144) is up. The pattern comes from a tiny window program of the
@@ -11,6 +13,7 @@ import os
 import subprocess
 import time
 
+import e2e_actions
 import e2e_dpi
 from e2e_actions import WHEEL_AT, close_dialogs, find_window
 
@@ -273,8 +276,9 @@ def close_dialogs_and_overlay(e):
         e.poll(lambda: find_window(SAVE_DIALOG) is None, timeout=3)
 
 
-def area_crop(e, log, before, start_point, end_point, path, wheel_class=None, at=None):
-    """Runs an area crop from start_point to end_point and saves it to path (a Windows path).
+def area_crop(e, log, before, start_point, end_point, path, wheel_class=None, at=None, finish=None):
+    """Runs an area crop from start_point to end_point and saves it to path (a Windows path), or
+    hands the save dialog to finish(e, path) instead.
 
     Returns (what went wrong, or "", last screenshot)."""
     wheel = start(e, log, AREA_CROP, wheel_class, at)
@@ -309,12 +313,85 @@ def area_crop(e, log, before, start_point, end_point, path, wheel_class=None, at
     if not ok:
         close_dialogs_and_overlay(e)
         return f"the drag shows no clear rectangle in its outline: {e.fmt(framed(shot))}", shot
-    found, closed = save_as(e, path)
+    found, closed = (finish or save_as)(e, path)
     if not found or not closed:
         shot = e.grab()
         close_dialogs_and_overlay(e)
         return f"save dialog found {found}, closed {closed}", shot
     return "", shot
+
+
+# ---------------------------------------------------------------- the clipboard
+
+def clipboard_picture(e, target):
+    """The X clipboard's content as `target` ("image/png" or "image/bmp"), decoded by ImageMagick
+    like the saved files, or None."""
+    try:
+        r = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], capture_output=True, timeout=10)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    if r.returncode != 0 or not r.stdout:
+        return None
+    path = os.path.join(e.OUT, "clipboard." + target.split("/")[1])
+    with open(path, "wb") as f:
+        f.write(r.stdout)
+    return decoded(path)
+
+
+def clipboard_faults(e, saved):
+    """How the clipboard's PNG and bitmap differ from a decoded saved picture (size, pixels)."""
+    faults = []
+    for target in ("image/png", "image/bmp"):
+        got = clipboard_picture(e, target)
+        if saved is None or got is None or got[1:3] != saved[1:3]:
+            faults.append((target, got[:3] if got else None, saved[:3] if saved else None))
+        elif got[3] != saved[3]:
+            differ = sum(1 for i in range(0, len(saved[3]), 3) if got[3][i:i + 3] != saved[3][i:i + 3])
+            faults.append((target, f"{differ} pixels differ"))
+    return faults
+
+
+def check_clipboard_holds(e, what, saved, shot=None):
+    # Put there before the dialog opened; the X side may still be catching up.
+    ok = e.poll(lambda: not clipboard_faults(e, saved), timeout=5)
+    faults = [] if ok else clipboard_faults(e, saved)
+    e.R.check(f"clipboard: after {what} the X clipboard holds the picture as PNG and as a bitmap, pixel-equal "
+              f"to the saved PNG", not faults, e.fmt(faults or []), shot)
+
+
+def boxes_overlap(a, b):
+    """Whether an X window (id, x, y, w, h) and a box (x0, y0, x1, y1) share a pixel."""
+    _, x, y, w, h = a
+    return not (b[0] >= x + w or b[2] < x or b[1] >= y + h or b[3] < y)
+
+
+def cancel_save_noting(seen):
+    """A finish for area_crop: notes the dialog and the balloon while the dialog is up, then
+    cancels the dialog with Esc. Returns (dialog found, closed)."""
+    def finish(e, path):
+        found = e.poll(lambda: find_window(SAVE_DIALOG))
+        if not found:
+            return False, False
+        _, shot = e.wait_for(lambda s: e2e_actions.balloon_box(e, s) is not None, timeout=5)
+        seen.append((found, e2e_actions.balloon_box(e, shot), shot))
+        subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], timeout=5, check=False)
+        e.xdo("key", "Escape")
+        return True, bool(e.poll(lambda: find_window(SAVE_DIALOG) is None))
+    return finish
+
+
+def dismiss_capture_balloon(e):
+    """Clicks the last capture's balloon away. The tray shows a balloon about 2 s after it is
+    asked for, so it is awaited first: otherwise it could rise in the middle of a later check."""
+    e.wait_for(lambda s: e2e_actions.balloon_box(e, s) is not None, timeout=5)
+    return e2e_actions.dismiss_balloon(e)
+
+
+def check_balloon_beside_dialog(e, what, seen):
+    dialog, balloon, shot = seen[0] if seen else (None, None, None)
+    e.R.check(f"clipboard: while the save dialog of {what} is up, a balloon from the tray says the picture is "
+              f"on the clipboard, clear of the dialog", dialog is not None and balloon is not None
+              and not boxes_overlap(dialog, balloon), f"dialog {dialog}, balloon {balloon}", shot)
 
 
 # ---------------------------------------------------------------- scenarios
@@ -338,11 +415,54 @@ def scenario_area_crop(e, log):
                   f"whose pixels are the pattern's (no dim, no outline, no overlay)",
                   not what and size == ("PNG", width, height) and not diff,
                   f"{what}; file {size}; differing pixels {len(diff)}: {e.fmt(diff)}", shot)
+        check_clipboard_holds(e, f"the area crop dragged {direction}", picture, shot)
         # The pattern is back once the dialog has gone: the next drag sees it again.
         e.wait_for(lambda s: not pattern_mismatches(s), timeout=5)
     e.R.check("screenshot: the drag up-left gives the same picture as the drag down-right",
               results[0] is not None and results[0] == results[1],
               f"pictures {[r[:3] if r else None for r in results]}")
+    # The later scenarios compare whole screens: the capture's balloon goes first.
+    dismiss_capture_balloon(e)
+
+
+def scenario_clipboard_after_cancel(e, log):
+    """An area crop and a Full Screen whose save dialogs are cancelled: nothing is written, and
+    the pictures stay on the clipboard."""
+    files = listing(e)
+    before = e.grab()
+    a, b = (150, 480), (290, 611)
+    seen = []
+    what, shot = area_crop(e, log, before, a, b, None, finish=cancel_save_noting(seen))
+    check_balloon_beside_dialog(e, "an area crop", seen)
+    clip = e.poll(lambda: clipboard_picture(e, "image/png"), timeout=5)
+    bitmap = clipboard_picture(e, "image/bmp")
+    want = (b[0] - a[0], b[1] - a[1])
+    faults = [(name, p[:3] if p else None) for name, p in (("png", clip), ("bitmap", bitmap))
+              if p is None or p[1:3] != want]
+    if not faults:
+        faults = [("png",) + d for d in pattern_differences(clip, a[0], a[1], *want)]
+        faults += [("bitmap",) + d for d in pattern_differences(bitmap, a[0], a[1], *want)]
+    e.R.check(f"clipboard: an area crop whose save dialog is cancelled stays on the clipboard, the dragged "
+              f"{want[0]}x{want[1]} pixels of the pattern, and no file is written",
+              not what and not faults and listing(e) == files,
+              f"{what}; {len(faults)} faults: {e.fmt(faults)}; files {files} -> {listing(e)}", shot)
+    dismiss_capture_balloon(e)
+
+    before = e.grab()
+    seen = []
+    wheel = start(e, log, FULL_SCREEN)
+    found, closed = cancel_save_noting(seen)(e, None) if wheel else (False, False)
+    check_balloon_beside_dialog(e, "Full Screen", seen)
+    clip = e.poll(lambda: clipboard_picture(e, "image/png"), timeout=5)
+    faults = full_screen_faults(e, clip, before, wheel) if wheel else ["no wheel"]
+    bitmap = clipboard_picture(e, "image/bmp")
+    if bitmap is None or clip is None or bitmap[1:] != clip[1:]:
+        faults.append(("bitmap", bitmap[:3] if bitmap else None))
+    e.R.check(f"clipboard: Full Screen with its save dialog cancelled stays on the clipboard: "
+              f"{e.SCREEN_W}x{e.SCREEN_H}, the pattern in its place and no wheel, the same as PNG and as a bitmap; "
+              f"no file is written", found and closed and not faults and listing(e) == files,
+              f"dialog {found}/{closed}; {len(faults)} faults: {e.fmt(faults)}; files {files} -> {listing(e)}")
+    dismiss_capture_balloon(e)
 
 
 def scenario_area_cancel(e, log):
@@ -404,6 +524,7 @@ def scenario_full_screen(e, log, proc):
               and not os.path.exists(path + ".png"),
               f"dialog {found}/{closed}; head {first[:8]!r}; {len(faults)} faults: {e.fmt(faults)}; "
               f"files {listing(e)}")
+    check_clipboard_holds(e, "Full Screen", picture)
 
     # The screen changes (the pattern goes), then the same name again: the dialog asks first.
     stop(proc)
@@ -456,10 +577,12 @@ def run(e, log, env):
             return
         scenario_area_crop(e, log)
         scenario_area_cancel(e, log)
+        scenario_clipboard_after_cancel(e, log)
         scenario_full_screen(e, log, proc)
     finally:
         stop(proc)
         close_dialogs_and_overlay(e)
+        dismiss_capture_balloon(e)
         print(f"      screenshot scenarios took {time.monotonic() - t0:.1f} s", flush=True)
 
 
@@ -484,6 +607,8 @@ def run_scaled(e, log, env):
         e.R.check(f"144 DPI: an area crop is the dragged {want[1]}x{want[2]} pixels, the pattern's own",
                   not what and size == want and not diff, f"{what}; file {size}; {len(diff)} differ: {e.fmt(diff)}",
                   shot)
+        check_clipboard_holds(e, "an area crop at 144 DPI", picture, shot)
+        dismiss_capture_balloon(e)
         e.wait_for(lambda s: not pattern_mismatches(s), timeout=5)
         path = shots_dir(e, "full-144.png")
         before = e.grab()
@@ -495,6 +620,8 @@ def run_scaled(e, log, env):
         e.R.check(f"144 DPI: Full Screen saves the screen's {e.SCREEN_W}x{e.SCREEN_H} pixels, the pattern in its "
                   f"place and no wheel", found and closed and not faults,
                   f"dialog {found}/{closed}; {len(faults)} faults: {e.fmt(faults)}")
+        check_clipboard_holds(e, "Full Screen at 144 DPI", picture)
     finally:
         stop(proc)
         close_dialogs_and_overlay(e)
+        dismiss_capture_balloon(e)

@@ -7,7 +7,7 @@
 
 TEST(DecideSplitClosing, CountsWrittenPagesAndNamesARunThatWroteNothing) {
     struct Case {
-        SplitTally tally;  // inputs, unreadable, withoutPages, pagesFound, pagesWritten
+        SplitTally tally;  // inputs, unreadable, withoutPages, pagesFound, pagesWritten, locked
         SplitClosing expected;
     };
     const Case cases[] = {
@@ -21,6 +21,9 @@ TEST(DecideSplitClosing, CountsWrittenPagesAndNamesARunThatWroteNothing) {
         {{2, 1, 1, 0, 0}, SplitClosing::NothingWritten},   // unreadable plus one without pages
         {{1, 0, 0, 3, 0}, SplitClosing::NothingWritten},   // every page write failed
         {{2, 0, 1, 2, 0}, SplitClosing::NothingWritten},
+        {{1, 0, 0, 0, 0, 1}, SplitClosing::None},          // only a PDF behind a password: its own balloon
+        {{2, 0, 0, 2, 2, 1}, SplitClosing::Finished},
+        {{2, 1, 0, 0, 0, 1}, SplitClosing::NothingWritten},
     };
     for (const Case& c : cases) {
         const SplitTally& t = c.tally;

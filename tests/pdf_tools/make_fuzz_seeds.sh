@@ -49,3 +49,15 @@ thumb="$tmp/b.jpg"
     printf '\r\nendstream\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%%%EOF\n'
 } > "$scan/thumbnails.pdf"
 ls -l "$scan" "$roundtrip"
+
+# fuzz_pdf_extract: small PDFs from other programs: object streams with linearization, AES-256
+# with an empty user password, a PNG page (Flate with predictors), an indexed and a 1-bit page.
+extract="$root/tests/fuzz/seeds/fuzz_pdf_extract"
+mkdir -p "$extract"
+convert -size 6x4 gradient:red-blue -strip "PNG24:$tmp/rgb.png"
+convert -size 5x5 xc:red -fill blue -draw "point 1,1" -strip "PNG8:$tmp/pal.png"
+convert -size 9x4 xc:white -fill black -draw "point 2,1" -monochrome -strip "$tmp/mono.png"
+img2pdf "$tmp/a.jpg" "$tmp/rgb.png" "$tmp/pal.png" "$tmp/mono.png" -o "$extract/img2pdf.pdf"
+qpdf --object-streams=generate --linearize "$extract/img2pdf.pdf" "$extract/objstm.pdf"
+qpdf --encrypt "" owner 256 -- "$scan/img2pdf.pdf" "$extract/aes256.pdf"
+ls -l "$extract"

@@ -1,17 +1,23 @@
 // Screen tools: cropping a picture to PNG, replacing a chosen file safely, reporting a failed
-// save, the overlay's life, and a real capture of a window of our own.
+// save, the overlay's life, a real capture of a window of our own, and the capture on the
+// clipboard (as the system's bitmaps and as the saved PNG's bytes), kept there when the save
+// dialog is cancelled.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/gdiplus_flat.h"
 #include "base/notify_win.h"
 #include "base/win_handles.h"
 #include "capture/capture_win.h"
+#include "capture/clipboard_win.h"
 #include "win_test_util.h"
 #include "fake_tray_win.h"
 
@@ -239,7 +245,12 @@ TEST_F(CaptureTest, OverlayIsNewEachTimeClosesOnCancelAndSmallDragsAndLeaksNothi
         EXPECT_STREQ(cls, L"TarvixSnipWnd");
         RECT r;
         GetWindowRect(overlay, &r);
-        EXPECT_TRUE(r.left == 0 && r.top == 0 && r.right == sw && r.bottom == sh) << c.name;
+        // Over every monitor: the virtual screen (here one monitor, the primary at its full size).
+        const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        EXPECT_TRUE(r.left == vx && r.top == vy && r.right == vx + GetSystemMetrics(SM_CXVIRTUALSCREEN) &&
+                    r.bottom == vy + GetSystemMetrics(SM_CYVIRTUALSCREEN))
+            << c.name;
+        EXPECT_TRUE(r.right - r.left >= sw && r.bottom - r.top >= sh) << c.name;
         EXPECT_TRUE(GetWindowLongW(overlay, GWL_EXSTYLE) & WS_EX_TOPMOST);
         SendMessageW(overlay, WM_KEYDOWN, 'A', 0);  // other keys do nothing
         SendMessageW(overlay, WM_LBUTTONUP, 0, MAKELPARAM(300, 300));  // a release without a press neither
@@ -255,4 +266,250 @@ TEST_F(CaptureTest, OverlayIsNewEachTimeClosesOnCancelAndSmallDragsAndLeaksNothi
         Pump();
     }
     EXPECT_EQ(CountGdiObjects(), before);
+}
+
+namespace {
+
+// What the clipboard holds of a picture: the "PNG" bytes, and each bitmap format as GDI draws it.
+struct ClipboardPicture {
+    std::string png;
+    Decoded dib, dibV5;
+    DWORD dibCompression = ~0u;  // of the CF_DIB the system derived
+    std::string detail;  // the DIB headers, for a failure's message
+};
+
+// Draws a DIB block through GDI, which honours its header (orientation, masks), into plain
+// top-down pixels; the alpha byte is left out of the comparison.
+bool DrawDib(const void* data, size_t size, Decoded& out) {
+    if (size < sizeof(BITMAPINFOHEADER)) return false;
+    const auto* bi = static_cast<const BITMAPINFO*>(data);
+    const BITMAPINFOHEADER& h = bi->bmiHeader;
+    const size_t masks = h.biCompression == BI_BITFIELDS && h.biSize == sizeof(BITMAPINFOHEADER) ? 12 : 0;
+    const size_t colours = h.biClrUsed ? h.biClrUsed : (h.biBitCount <= 8 ? size_t{1} << h.biBitCount : 0);
+    const auto* bits = static_cast<const uint8_t*>(data) + h.biSize + masks + colours * 4;
+    out.width = static_cast<UINT>(h.biWidth);
+    out.height = static_cast<UINT>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
+    BITMAPINFO target = {};
+    target.bmiHeader = {sizeof(BITMAPINFOHEADER), h.biWidth, -static_cast<LONG>(out.height), 1, 32, BI_RGB};
+    void* pixels = nullptr;
+    ScopedGdiObject<HBITMAP> section(CreateDIBSection(nullptr, &target, DIB_RGB_COLORS, &pixels, nullptr, 0));
+    ScopedMemoryDc dc(CreateCompatibleDC(nullptr));
+    if (!section || !dc) return false;
+    ScopedSelectObject sel(dc.get(), section.get());
+    if (!SetDIBitsToDevice(dc.get(), 0, 0, out.width, out.height, 0, 0, 0, out.height, bits, bi, DIB_RGB_COLORS))
+        return false;
+    GdiFlush();
+    const auto* px = static_cast<const uint32_t*>(pixels);
+    out.argb.assign(px, px + size_t{out.width} * out.height);
+    for (uint32_t& p : out.argb) p |= 0xFF000000u;
+    return true;
+}
+
+// Reads the clipboard; callable from any thread (it opens the clipboard with no window).
+bool ReadClipboard(ClipboardPicture& out) {
+    bool opened = false;
+    for (int i = 0; i < 20 && !opened; ++i) {
+        if (i) Sleep(25);
+        opened = OpenClipboard(nullptr);
+    }
+    if (!opened) return false;
+    if (HANDLE png = GetClipboardData(PngClipboardFormat())) {
+        ScopedGlobalLock lock(png);
+        if (lock.get()) out.png.assign(static_cast<const char*>(lock.get()), GlobalSize(png));
+    }
+    const struct {
+        UINT format;
+        Decoded* into;
+        const char* name;
+    } dibs[] = {{CF_DIB, &out.dib, "CF_DIB"}, {CF_DIBV5, &out.dibV5, "CF_DIBV5"}};
+    for (const auto& d : dibs) {
+        HANDLE mem = GetClipboardData(d.format);
+        if (!mem) continue;
+        ScopedGlobalLock lock(mem);
+        if (!lock.get()) continue;
+        const auto* h = static_cast<const BITMAPINFOHEADER*>(lock.get());
+        out.detail += std::string(d.name) + ": size " + std::to_string(h->biSize) + ", " + std::to_string(h->biWidth) +
+                      "x" + std::to_string(h->biHeight) + ", " + std::to_string(h->biBitCount) + " bpp, compression " +
+                      std::to_string(h->biCompression) + "; ";
+        DrawDib(lock.get(), GlobalSize(mem), *d.into);
+        if (d.format == CF_DIB) out.dibCompression = h->biCompression;
+    }
+    CloseClipboard();
+    return true;
+}
+
+// Pixels of a decoded picture that differ from the pattern of `area`; -1 when the size is wrong.
+int PatternMisses(const Decoded& picture, const SelectionRect& area, int originX = 0, int originY = 0) {
+    if (picture.width != static_cast<UINT>(area.width) || picture.height != static_cast<UINT>(area.height)) return -1;
+    int bad = 0;
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+            bad += picture.at(x, y) != Opaque(Pattern(area.left + x - originX, area.top + y - originY));
+    return bad;
+}
+
+bool EmptyTheClipboard() { return OpenClipboard(nullptr) && EmptyClipboard() && CloseClipboard(); }
+
+// Waits on a thread of its own for the program's save dialog, runs `whileUp` (the dialog is up)
+// and cancels the dialog, as a user would.
+class SaveDialogCanceller {
+public:
+    explicit SaveDialogCanceller(std::function<void()> whileUp)
+        : thread_([this, whileUp = std::move(whileUp)] {
+              for (int i = 0; i < 400 && !stop_; ++i) {
+                  HWND dialog = FindWindowW(L"#32770", nullptr);
+                  DWORD pid = 0;
+                  GetWindowThreadProcessId(dialog, &pid);
+                  if (dialog && pid == GetCurrentProcessId() && IsWindowVisible(dialog)) {
+                      whileUp();
+                      seen_ = true;
+                      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                      return;
+                  }
+                  Sleep(25);
+              }
+          }) {}
+    ~SaveDialogCanceller() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool seen() const { return seen_; }
+
+private:
+    std::atomic<bool> stop_{false}, seen_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST_F(CaptureTest, ClipboardHoldsTheAreaAsBitmapsAndAsTheSavedPngsBytes) {
+    ScopedGdiObject<HBITMAP> picture = PatternPicture(64, 48);
+    ASSERT_TRUE(picture);
+    const SelectionRect areas[] = {{0, 0, 64, 48}, {10, 7, 21, 13}, {58, 42, 6, 6}, {0, 47, 64, 1}};
+    int n = 0;
+    for (const SelectionRect& a : areas) {
+        ++n;
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(EncodePngArea(L"StartAreaCrop", picture.get(), a, png)) << n;
+        ASSERT_TRUE(CopyScreenshotToClipboard(L"StartAreaCrop", picture.get(), a, png)) << n;
+        const std::wstring path = Path(L"clip" + std::to_wstring(n) + L".png");
+        ASSERT_TRUE(WriteScreenshotPng(L"StartAreaCrop", png, path.c_str()));
+
+        ClipboardPicture clip;
+        ASSERT_TRUE(ReadClipboard(clip)) << n;
+        // The pasted PNG is the saved file, byte for byte; the file holds the pattern.
+        EXPECT_EQ(clip.png, ReadFileBytes(path)) << n;
+        Decoded saved;
+        ASSERT_TRUE(DecodePng(path, saved));
+        EXPECT_EQ(PatternMisses(saved, a), 0) << n;
+        // The bitmap put there, and what the system derives from it for older programs.
+        EXPECT_EQ(PatternMisses(clip.dibV5, a), 0) << n << ": " << clip.detail;
+        EXPECT_EQ(PatternMisses(clip.dib, a), 0) << n << ": " << clip.detail;
+        // Plain BGR(A) without masks, which every program reading CF_DIB handles.
+        EXPECT_EQ(clip.dibCompression, static_cast<DWORD>(BI_RGB)) << clip.detail;
+    }
+}
+
+TEST_F(CaptureTest, AFailedCaptureLeavesTheClipboardAsItWas) {
+    ScopedGdiObject<HBITMAP> picture = PatternPicture(64, 48);
+    const DWORD untouched = GetClipboardSequenceNumber();
+    const struct {
+        const char* name;
+        HBITMAP picture;
+        SelectionRect area;
+    } cases[] = {
+        {"area off the picture", picture.get(), {60, 40, 10, 10}},
+        {"empty area", picture.get(), {5, 5, 0, 3}},
+        {"no picture", nullptr, {0, 0, 8, 8}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(CopyScreenshotToClipboard(L"CaptureFullScreen", c.picture, c.area, {})) << c.name;
+        EXPECT_EQ(GetClipboardSequenceNumber(), untouched) << c.name;
+    }
+    EXPECT_NE(LogText().find(L"CaptureFullScreen: area 60,40 10x10 is not on the picture"), std::wstring::npos)
+        << NarrowPath(LogText());
+    // Without a PNG the bitmap alone goes.
+    ASSERT_TRUE(CopyScreenshotToClipboard(L"CaptureFullScreen", picture.get(), {2, 3, 9, 8}, {}));
+    EXPECT_NE(GetClipboardSequenceNumber(), untouched);  // the count that stood still above does move
+    ClipboardPicture clip;
+    ASSERT_TRUE(ReadClipboard(clip));
+    EXPECT_TRUE(clip.png.empty());
+    EXPECT_EQ(PatternMisses(clip.dibV5, {2, 3, 9, 8}), 0) << clip.detail;
+}
+
+TEST_F(CaptureTest, AreaCropIsOnTheClipboardWhileTheDialogIsUpAndStaysWhenItIsCancelled) {
+    FakeTray tray;
+    PatternWindow window(100, 80, 120, 90);
+    ASSERT_TRUE(EmptyTheClipboard());
+    // A desktop rectangle away from the origin is taken from its own place.
+    ScopedGdiObject<HBITMAP> part = CaptureScreenPicture(ScreenRect{110, 85, 70, 50});
+    std::vector<uint8_t> partPng;
+    ASSERT_TRUE(EncodePngArea(L"StartAreaCrop", part.get(), {0, 0, 70, 50}, partPng));
+    StartAreaCrop();
+    HWND overlay = AreaCropWindow();
+    ASSERT_NE(overlay, nullptr);
+    // The overlay's client coordinates are the virtual screen's, from its origin.
+    const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const SelectionRect dragged{110 - vx, 85 - vy, 70, 50};
+    ClipboardPicture whileUp;
+    bool readWhileUp = false;
+    {
+        SaveDialogCanceller canceller([&] { readWhileUp = ReadClipboard(whileUp); });
+        SetCursorPos(180, 135);
+        SendMessageW(overlay, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(dragged.left, dragged.top));
+        SendMessageW(overlay, WM_MOUSEMOVE, MK_LBUTTON,
+                     MAKELPARAM(dragged.left + dragged.width, dragged.top + dragged.height));
+        // The dialog runs inside this call; the canceller closes it.
+        SendMessageW(overlay, WM_LBUTTONUP, 0, MAKELPARAM(dragged.left + dragged.width, dragged.top + dragged.height));
+        EXPECT_TRUE(canceller.seen());
+    }
+    EXPECT_FALSE(IsWindow(overlay));
+    ASSERT_TRUE(readWhileUp);
+    // The desktop's pixels 110,85 .. 180,135: the pattern window's from its 10,5.
+    const SelectionRect onPattern{10, 5, 70, 50};
+    Decoded png;
+    const std::wstring path = Path(L"pasted.png");
+    ASSERT_TRUE(WriteFileBytes(path, whileUp.png));
+    ASSERT_TRUE(DecodePng(path, png));
+    EXPECT_EQ(PatternMisses(png, onPattern), 0);
+    EXPECT_EQ(whileUp.png, std::string(partPng.begin(), partPng.end()));
+    EXPECT_EQ(PatternMisses(whileUp.dib, onPattern), 0) << whileUp.detail;
+
+    ClipboardPicture after;
+    ASSERT_TRUE(ReadClipboard(after));
+    EXPECT_EQ(after.png, whileUp.png) << "a cancelled dialog keeps the capture on the clipboard";
+    EXPECT_TRUE(FakeTray::Saw(kCopiedTitle));
+    EXPECT_TRUE(FakeTray::Saw(kCopiedText));
+    EXPECT_NE(LogText().find(L"StartAreaCrop: 70x50 at 110,85 of the desktop"), std::wstring::npos)
+        << NarrowPath(LogText());
+}
+
+TEST_F(CaptureTest, FullScreenIsTheWholePrimaryOnTheClipboardAfterACancelledDialog) {
+    FakeTray tray;
+    PatternWindow window(40, 30, 100, 60);
+    ASSERT_TRUE(EmptyTheClipboard());
+    {
+        SaveDialogCanceller canceller([] {});
+        CaptureFullScreen();
+        EXPECT_TRUE(canceller.seen());
+    }
+    ClipboardPicture clip;
+    ASSERT_TRUE(ReadClipboard(clip));
+    const std::wstring path = Path(L"full.png");
+    ASSERT_TRUE(WriteFileBytes(path, clip.png));
+    Decoded png;
+    ASSERT_TRUE(DecodePng(path, png));
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_EQ(png.width, static_cast<UINT>(sw));
+    EXPECT_EQ(png.height, static_cast<UINT>(sh));
+    EXPECT_EQ(clip.dib.width, static_cast<UINT>(sw)) << clip.detail;
+    // The pattern where its window is, in the PNG and in the bitmap alike.
+    int bad = 0;
+    for (int y = 0; y < 60; y += 3)
+        for (int x = 0; x < 100; x += 3) {
+            bad += png.at(40 + x, 30 + y) != Opaque(Pattern(x, y));
+            bad += clip.dib.width == static_cast<UINT>(sw) && clip.dib.at(40 + x, 30 + y) != Opaque(Pattern(x, y));
+        }
+    EXPECT_EQ(bad, 0);
+    EXPECT_TRUE(FakeTray::Saw(kCopiedTitle));
 }

@@ -292,31 +292,30 @@ TEST_F(ImagingTest, SuccessfulRunShowsNoNothingWrittenBalloon) {
     EXPECT_TRUE(FakeTray::Saw(kTrayTip));
 }
 
-TEST_F(ImagingTest, TargetTakenDuringTheEncodeIsLeftAloneAndNotReportedAsWritten) {
-    // A big picture keeps the encoder busy while another program takes the chosen name.
+// Another program takes the chosen name between the naming and the write.
+DWORD WriteAfterARivalTookTheName(const wchar_t* path, const uint8_t* data, size_t size) {
+    static bool rivalDone = false;
+    if (!rivalDone) {
+        rivalDone = true;
+        WriteFileBytes(path, "rival");
+    }
+    return WriteNewFile(path, data, size);
+}
+
+TEST_F(ImagingTest, NameTakenBeforeTheWriteIsLeftAloneAndTheNextNameIsUsed) {
     const std::wstring input = Path(L"big.png");
-    ASSERT_TRUE(fixture::WriteTransparentPng(input, 2400, 1800));
-    const std::wstring output = Path(L"big-1.png");
-    const std::wstring saving = L"  Saving convert to: " + output;
-    std::atomic<bool> done{false}, taken{false};
-    HANDLE holder = INVALID_HANDLE_VALUE;
-    std::thread rival([&] {
-        while (!done && LogText().find(saving) == std::wstring::npos) Sleep(1);
-        if (done) return;
-        holder = CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD written = 0;
-        taken = holder != INVALID_HANDLE_VALUE && WriteFile(holder, "rival", 5, &written, nullptr);
-    });
+    ASSERT_TRUE(fixture::WriteTransparentPng(input, 240, 180));
+    imageFileWriter = WriteAfterARivalTookTheName;
     targets = {input};
     ExecuteConvert(L"png");
-    done = true;
-    rival.join();
-    ASSERT_TRUE(taken) << "the encoder finished before the name could be taken";
-    CloseHandle(holder);
+    imageFileWriter = WriteNewFile;
+    const std::wstring taken = Path(L"big-1.png"), next = Path(L"big-2.png");
+    EXPECT_EQ(ReadFileBytes(taken), "rival");
     const std::wstring log = LogText();
-    EXPECT_EQ(Count(log, L"  Convert FAILED for " + output + L", err="), 1u) << NarrowPath(log);
-    EXPECT_EQ(Count(log, L"success"), 0u);
-    EXPECT_EQ(ReadFileBytes(output), "rival");
+    EXPECT_EQ(Count(log, L"  Saving convert to: " + taken), 1u) << NarrowPath(log);
+    EXPECT_EQ(Count(log, L"  Name taken meanwhile, saving convert to: " + next), 1u) << NarrowPath(log);
+    EXPECT_EQ(Count(log, L"  Convert success -> " + next), 1u) << NarrowPath(log);
+    ExpectPicture(next, 240, 180, fixture::UprightQuadrantColours(1, 240, 180, true));
 }
 
 // ---- The picker, driven as a user would: a second thread works the dialog. ----

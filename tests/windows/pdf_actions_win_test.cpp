@@ -127,7 +127,7 @@ SinkFilter FailAfter(uint64_t limit) {
     };
 }
 
-DWORD FailingPageWriter(const wchar_t*, const uint8_t*, size_t) { return ERROR_DISK_FULL; }
+DWORD FailingPageWriter(const wchar_t*, const ImageProducer&) { return ERROR_DISK_FULL; }
 
 // Cancels the next open-file dialog of this process from a second thread, after noting its title
 // and the names of its filters.
@@ -208,7 +208,7 @@ protected:
     }
     void TearDown() override {
         targets.clear();
-        pageFileWriter = WriteNewFile;
+        pageFileWriter = WriteStreamedFile;
         redirect_.reset();
     }
 
@@ -487,7 +487,8 @@ TEST_F(PdfActionsTest, SplitSkipsWhatItCannotReadOrWrite) {
     };
     const Case cases[] = {
         {In(L"empty.pdf"), false, L"  ExecutePdfSplit: Invalid file size", {1, 1, 0, 0, 0}},
-        {In(L"huge.pdf"), false, L"  ExecutePdfSplit: Invalid file size", {1, 1, 0, 0, 0}},
+        // No size limit: over 500 MiB of zeros is no PDF, scanned in place and found without pages.
+        {In(L"huge.pdf"), false, L"ExecutePdfSplit: No valid JPEG image pages found in " + In(L"huge.pdf"), {1, 0, 1, 0, 0}},
         {In(L"missing.pdf"), false, L"  ExecutePdfSplit: Failed to open file, err=2", {1, 1, 0, 0, 0}},
         {In(L"text.pdf"), false, L"ExecutePdfSplit: No valid JPEG image pages found in " + In(L"text.pdf"), {1, 0, 1, 0, 0}},
         {album, true, L"  ExecutePdfSplit: Write FAILED for " + In(L"album-page-02.jpg") + L", err=112", {1, 0, 0, 2, 0}},
@@ -495,7 +496,7 @@ TEST_F(PdfActionsTest, SplitSkipsWhatItCannotReadOrWrite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(NarrowPath(c.pdf));
-        pageFileWriter = c.failingWriter ? FailingPageWriter : WriteNewFile;
+        pageFileWriter = c.failingWriter ? FailingPageWriter : WriteStreamedFile;
         const SplitTally t = SplitPdfFiles({c.pdf});
         EXPECT_TRUE(Logged(c.line)) << NarrowPath(Log());
         EXPECT_EQ(t.unreadable, c.tally.unreadable);
