@@ -5,7 +5,8 @@ Run by scripts/bench_opening.sh inside a prepared display and prefix, with the p
     opening_latency.py <log file> [openings]
 Each opening presses M4 over the desktop, watches one pixel of the wheel's centre through Xlib until
 it changes (the wheel is on the screen), then releases on the centre (which cancels) and waits for the
-wheel to go. The detection's share comes from the log: "Step 1" to "Step 2" of the same opening.
+wheel to go. The wheel shows before the Explorer detection runs; the detection's own time comes from the
+log: "Step 2" (asked for) to "Step 3" (its result shown) of the same opening.
 Reports, never asserts.
 """
 import ctypes
@@ -66,20 +67,20 @@ def stamp(line):
 
 
 def detection_ms(lines):
-    """Step 1 to Step 2 of the last opening in lines, in milliseconds."""
+    """Step 2 to Step 3 of the last opening in lines, in milliseconds."""
     start = end = None
     for line in lines:
         t, text = stamp(line)
-        if text.startswith("Step 1: DetectSelectedFiles"):
+        if text.startswith("Step 2: DetectSelectedFiles"):
             start, end = t, None
-        elif text.startswith("Step 2: Reset UI state") and start:
+        elif text.startswith("Step 3: Selection of opening") and start:
             end = t
     return (end - start).total_seconds() * 1000 if start and end else None
 
 
 def main():
     log_path = sys.argv[1]
-    openings = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    openings = int(sys.argv[2]) if len(sys.argv) > 2 else 50
     cx, cy = 500, 380
     # A point of the centre disc, away from its text, that differs from the desktop behind it.
     px, py = cx - 30, cy + 25
@@ -110,9 +111,9 @@ def main():
     print(f"press to wheel on screen, {len(latencies)} openings: median {statistics.median(latencies):.0f} ms, "
           f"worst {max(latencies):.0f} ms")
     if detections:
-        print(f"detection (Step 1 to Step 2 in the log): median {statistics.median(detections):.0f} ms, "
-              f"worst {max(detections):.0f} ms, share of the median opening "
-              f"{100 * statistics.median(detections) / statistics.median(latencies):.0f}%")
+        print(f"detection, after the wheel shows (Step 2 to Step 3 in the log): median "
+              f"{statistics.median(detections):.0f} ms, worst {max(detections):.0f} ms; "
+              f"as a ratio of the median opening {statistics.median(detections) / statistics.median(latencies):.2f}")
     print("note: xdotool's own start (about a few ms) is inside every on-screen figure")
     return 0
 

@@ -1,6 +1,7 @@
-// Times images to PDF (the whole action: decode, turn, flatten, encode, write) on every *.jpg of
-// a folder, and reports the process's peak memory. Usage: winbench_pdf <folder>
-// The output PDF is removed afterwards, so runs can be repeated on the same folder.
+// Times images to PDF (the whole action: decode or pass through, turn, flatten, encode, write), or
+// Compress, on every *.jpg of a folder, and reports the output's size and the process's peak
+// memory. Usage: winbench_pdf <folder> [pdf|compress]
+// The outputs are removed afterwards, so runs can be repeated on the same folder.
 #include <windows.h>
 #include <psapi.h>
 #include <shellapi.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/gdiplus_flat.h"
+#include "imaging/image_actions_win.h"
 #include "imaging/output_naming.h"
 #include "pdf/pdf_actions_win.h"
 #include "targets/targets_win.h"
@@ -32,6 +34,14 @@ std::vector<std::wstring> JpegsIn(const std::wstring& folder) {
 
 double Megabytes(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
+// The size of a file the action wrote, which is then removed; 0 when it is not there.
+double TakeOutput(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA attributes = {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) return 0.0;
+    DeleteFileW(path.c_str());
+    return Megabytes((static_cast<SIZE_T>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow);
+}
+
 }  // namespace
 
 int main() {
@@ -42,6 +52,7 @@ int main() {
         return 2;
     }
     const std::vector<std::wstring> photos = JpegsIn(argv[1]);
+    const bool compress = argc >= 3 && std::wstring(argv[2]) == L"compress";
     LocalFree(argv);
     if (photos.empty()) {
         std::fprintf(stderr, "no *.jpg in the folder\n");
@@ -53,21 +64,34 @@ int main() {
     ULONG_PTR token = 0;
     GdiplusStartup(&token, &input, nullptr);
 
-    // The name the action will choose, worked out the same way beforehand.
-    wchar_t output[kOutputPathCapacity];
-    if (!MakeOutputPath(photos.front(), L"-merged", L"pdf", output, kOutputPathCapacity)) return 1;
+    // The names the action will choose, worked out the same way beforehand.
+    std::vector<std::wstring> outputs;
+    for (const std::wstring& photo : photos) {
+        wchar_t output[kOutputPathCapacity];
+        if (!MakeOutputPath(photo, compress ? L"-compressed" : L"-merged", compress ? L"jpg" : L"pdf", output,
+                            kOutputPathCapacity))
+            return 1;
+        outputs.emplace_back(output);
+        if (!compress) break;
+    }
 
     targets = photos;
     const auto start = std::chrono::steady_clock::now();
-    ExecutePdf();
+    if (compress) {
+        ExecuteCompress();
+    } else {
+        ExecutePdf();
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     targets.clear();
 
-    WIN32_FILE_ATTRIBUTE_DATA attributes = {};
-    const bool written = GetFileAttributesExW(output, GetFileExInfoStandard, &attributes) != FALSE;
-    const double outputMb =
-        written ? Megabytes((static_cast<SIZE_T>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow) : 0.0;
-    DeleteFileW(output);
+    double outputMb = 0.0;
+    bool written = true;
+    for (const std::wstring& output : outputs) {
+        const double mb = TakeOutput(output);
+        written = written && mb > 0.0;
+        outputMb += mb;
+    }
 
     PROCESS_MEMORY_COUNTERS counters = {sizeof(counters)};
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
@@ -75,10 +99,10 @@ int main() {
     CoUninitialize();
 
     if (!written) {
-        std::fprintf(stderr, "no PDF was written; see TarvixTool.log in the temporary folder\n");
+        std::fprintf(stderr, "an output is missing; see TarvixTool.log in the temporary folder\n");
         return 1;
     }
-    std::printf("pages %zu\nseconds %.3f\nseconds_per_page %.4f\noutput_mb %.1f\npeak_working_set_mb %.1f\n"
+    std::printf("pages %zu\nseconds %.3f\nseconds_per_page %.4f\noutput_mb %.2f\npeak_working_set_mb %.1f\n"
                 "peak_pagefile_mb %.1f\n",
                 photos.size(), seconds, seconds / static_cast<double>(photos.size()), outputMb,
                 Megabytes(counters.PeakWorkingSetSize), Megabytes(counters.PeakPagefileUsage));

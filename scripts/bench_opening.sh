@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Opening latency of the wheel under Wine (press to wheel on the screen), median and worst of N
-# openings, with the Explorer detection's share from the log. Reports, never asserts.
+# openings, with the Explorer detection's own time (it runs after the wheel shows) from the log.
+# Reports, never asserts.
 #
-#   scripts/bench_opening.sh [path/to/TarvixTool.exe] [openings]   (defaults build/windows/TarvixTool.exe, 20)
+#   scripts/bench_opening.sh [path/to/TarvixTool.exe] [openings]   (defaults build/windows/TarvixTool.exe, 50)
 #
 # Uses a private Xvfb (display from BENCH_DISPLAY, else the first free one from 60) and a fresh
 # prefix with a virtual desktop next to the program, as the end-to-end run does.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 exe=${1:-$root/build/windows/TarvixTool.exe}
-openings=${2:-20}
+openings=${2:-50}
 [ -f "$exe" ] || { echo "no program at $exe" >&2; exit 1; }
 exe=$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")
 out=$(dirname "$exe")/bench-opening

@@ -13,7 +13,8 @@ run_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           libz-mingw-w64-dev nasm pkg-config)
 test_pkgs=(g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xdotool x11-apps imagemagick
            qpdf poppler-utils img2pdf python3 procps fonts-dejavu-core fonts-symbola libimage-exiftool-perl
-           nsis zip webp xclip libqpdf-dev ghostscript python3-cairo)
+           nsis zip webp xclip libqpdf-dev ghostscript python3-cairo libturbojpeg0-dev libjpeg62-turbo-dev
+           libjpeg-turbo-progs)
 
 pkgs=("${run_pkgs[@]}")
 [ "${1:-all}" = run ] || pkgs+=("${test_pkgs[@]}")

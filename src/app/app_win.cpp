@@ -10,6 +10,7 @@
 #include "base/win_handles.h"
 #include "config/config_file.h"
 #include "config/settings_win.h"
+#include "targets/explorer_win.h"
 #include "wheel/hook_thread_win.h"
 #include "wheel/wheel_win.h"
 
@@ -156,6 +157,12 @@ int AppMain(HINSTANCE instance) {
 
     RegisterWheelClass(instance);
     CreateWheelWindow(instance);
+    // The Explorer selection is read beside the wheel, which then shows without waiting for the shell.
+    // Without the thread each opening reads it on this thread after the wheel shows.
+    DetectionThreadSetup detection;
+    detection.notify = wheelWindow;
+    detection.message = WM_APP_SELECTIONREADY;
+    if (!StartDetectionThread(detection)) LogMessage(L"AppMain: the detection thread did not start");
 
     // The hook gets a thread of its own, so that a long action never holds up the desktop's mouse.
     if (!StartMouseHookThread(instance)) LogMessage(L"AppMain: SetWindowsHookExW failed, err=%lu", GetLastError());
@@ -167,6 +174,7 @@ int AppMain(HINSTANCE instance) {
     }
 
     StopMouseHookThread();
+    StopDetectionThread();
     SetNotifyWindow(nullptr);
     Shell_NotifyIconW(NIM_DELETE, &trayIcon);
     if (ownIcon) DestroyIcon(ownIcon);

@@ -9,6 +9,7 @@
 #include "base/log_line.h"
 #include "base/win_handles.h"
 #include "imaging/exif_orientation.h"
+#include "imaging/jpeg_codec.h"
 #include "imaging/webp_codec.h"
 #include "imaging/wic_win.h"
 
@@ -63,15 +64,19 @@ bool PaletteHasAlpha(GpImage* image) {
     return (palette->Flags & kPaletteHasAlpha) != 0;
 }
 
-// WebP files are known by their first bytes: a renamed one is still a WebP, and a .webp that
-// is really a PNG still goes to GDI+.
-bool IsWebpFile(const wchar_t* path) {
+// Files are known by their first bytes: a renamed WebP is still a WebP, and a .webp that is
+// really a PNG still goes to GDI+.
+enum class FileKind { Other, Webp, Jpeg };
+FileKind KindOfFile(const wchar_t* path) {
     ScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
+    if (!file) return FileKind::Other;
     uint8_t head[12];
     DWORD got = 0;
-    return ReadFile(file.get(), head, sizeof head, &got, nullptr) && IsWebpSignature(head, got);
+    if (!ReadFile(file.get(), head, sizeof head, &got, nullptr)) return FileKind::Other;
+    if (IsWebpSignature(head, got)) return FileKind::Webp;
+    if (IsJpegSignature(head, got)) return FileKind::Jpeg;
+    return FileKind::Other;
 }
 
 // The whole file is read into memory; a cap far above any real picture keeps a bogus one from
@@ -92,6 +97,18 @@ GpStatus OpenWebp(const wchar_t* path, GdipImageHolder& image) {
         return Gdiplus::UnknownImageFormat;
     }
     return BitmapFromBgra(picture.bgra.data(), picture.width, picture.height, picture.hasAlpha, image);
+}
+
+// JPEG through libjpeg-turbo: the same pixels on every Windows. What it does not read (CMYK,
+// 12-bit ...) goes on to GDI+ without a word: that is no failure of the file.
+bool OpenJpeg(const wchar_t* path, GdipImageHolder& image) {
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(path, bytes, kMaxWebpFileBytes) != ERROR_SUCCESS) return false;
+    JpegPicture picture;
+    const bool decoded = DecodeJpeg(bytes.data(), bytes.size(), picture);
+    bytes = {};
+    if (!decoded) return false;
+    return BitmapFromBgra(picture.bgra.data(), picture.width, picture.height, false, image) == Ok;
 }
 
 // The second chance for a file the first decoder refused.
@@ -169,7 +186,9 @@ QualityParameter::QualityParameter(ULONG quality) : params_{}, quality_(quality)
 GpStatus OpenImageFile(const wchar_t* path, GdipImageHolder& image) {
     image.reset();
     GpStatus status = Ok;
-    if (IsWebpFile(path)) {
+    const FileKind kind = KindOfFile(path);
+    if (kind == FileKind::Jpeg && OpenJpeg(path, image)) return Ok;
+    if (kind == FileKind::Webp) {
         status = OpenWebp(path, image);
     } else {
         GpBitmap* bitmap = nullptr;
@@ -387,12 +406,54 @@ ImageEncoder FindImageEncoder(const wchar_t* mimeType, const Gdiplus::EncoderPar
         encoder.webp = true;
         return encoder;
     }
+    if (mimeType && wcscmp(mimeType, L"image/jpeg") == 0) {
+        encoder.jpegQuality = static_cast<int>(kDefaultJpegQuality);
+        if (params && params->Count >= 1 && IsEqualGUID(params->Parameter[0].Guid, kEncoderQuality) &&
+            params->Parameter[0].Type == kValueTypeLong && params->Parameter[0].Value) {
+            const ULONG quality = *static_cast<const ULONG*>(params->Parameter[0].Value);
+            if (quality >= 1 && quality <= 100) encoder.jpegQuality = static_cast<int>(quality);
+        }
+    }
     FindEncoderClsid(mimeType, &encoder.clsid);
     encoder.params = params;
     return encoder;
 }
 
+namespace {
+
+// JPEG through libjpeg-turbo: the quality asked for on every Windows (Wine's platform encoder
+// ignores it), optimised Huffman tables, and no metadata, since only pixels go in.
+EncodeResult EncodeJpegImage(GpImage* image, int quality, std::vector<uint8_t>& bytes) {
+    EncodeResult result;
+    result.failedAt = EncodeStep::Save;
+    bytes.clear();
+    UINT width = 0, height = 0;
+    if (!image || GdipGetImageWidth(image, &width) != Ok || GdipGetImageHeight(image, &height) != Ok ||
+        width == 0 || height == 0) {
+        result.status = Gdiplus::InvalidParameter;
+        return result;
+    }
+    auto* bitmap = static_cast<GpBitmap*>(image);
+    Gdiplus::Rect rect(0, 0, static_cast<INT>(width), static_cast<INT>(height));
+    Gdiplus::BitmapData data = {};
+    result.status = GdipBitmapLockBits(bitmap, &rect, Gdiplus::ImageLockModeRead, PixelFormat32bppRGB, &data);
+    if (result.status != Ok) return result;
+    const bool encoded = data.Scan0 && data.Stride > 0 &&
+                         EncodeJpeg(static_cast<const uint8_t*>(data.Scan0), width, height,
+                                    static_cast<size_t>(data.Stride), quality, bytes);
+    GdipBitmapUnlockBits(bitmap, &data);
+    if (!encoded) {
+        result.status = Gdiplus::GenericError;
+        return result;
+    }
+    result.failedAt = EncodeStep::Done;
+    return result;
+}
+
+}  // namespace
+
 EncodeResult EncodeImage(GpImage* image, const ImageEncoder& encoder, std::vector<uint8_t>& bytes) {
+    if (encoder.jpegQuality > 0) return EncodeJpegImage(image, encoder.jpegQuality, bytes);
     if (!encoder.webp) return EncodeToMemory(image, encoder.clsid, encoder.params, bytes);
     EncodeResult result;
     result.failedAt = EncodeStep::Save;

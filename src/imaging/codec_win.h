@@ -70,10 +70,15 @@ struct EncodeResult {
 EncodeResult EncodeToMemory(GpImage* image, const CLSID& encoder, const Gdiplus::EncoderParameters* params,
                             std::vector<uint8_t>& bytes);
 
+// The quality of a JPEG written without one asked for (converted files, PDF pages).
+constexpr ULONG kDefaultJpegQuality = 85;
+
 // The encoder an output format gets, chosen once per run: GDI+'s by MIME type, except WebP, which
-// libwebp writes (GDI+ has no WebP encoder) at quality 85 with the alpha channel kept.
+// libwebp writes (GDI+ has no WebP encoder) at quality 85 with the alpha channel kept, and JPEG,
+// which libjpeg-turbo writes at the quality parameter's value (kDefaultJpegQuality without one).
 struct ImageEncoder {
     bool webp = false;
+    int jpegQuality = 0;                                   // libjpeg-turbo when above 0
     CLSID clsid = {};                                      // GDI+ only; left zero when not found
     const Gdiplus::EncoderParameters* params = nullptr;    // GDI+ only
 };

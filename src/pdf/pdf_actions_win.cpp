@@ -18,6 +18,7 @@
 #include "imaging/image_actions_win.h"
 #include "imaging/output_naming.h"
 #include "pdf/jpeg_strip.h"
+#include "pdf/jpeg_upright.h"
 #include "pdf/pdf_extract.h"
 #include "pdf/pdf_split.h"
 #include "targets/file_pick.h"
@@ -242,16 +243,18 @@ void SplitPdfFile(const std::wstring& path, SplitTally& tally) {
     tally.pagesFound += found;
 }
 
-// A JPEG that needs no turning goes into the PDF as it is, less its metadata: no decoding and no
-// second compression, so the page shows exactly the photo's pixels and the split gives back these
-// bytes. Nothing when the file is no such JPEG (another format, an orientation to apply, a coding
-// the page cannot state): then it is decoded and encoded like any other picture.
+// A JPEG goes into the PDF as it is, less its metadata, or turned upright losslessly: no decoding
+// and no second compression, so the page shows exactly the photo's pixels and the split gives back
+// these bytes. Nothing when the file is no such JPEG (another format, a size a lossless turn cannot
+// take, a coding the page cannot state): then it is decoded and encoded like any other picture.
 std::optional<PageImage> PassThroughJpegPage(const wchar_t* path) {
     std::vector<uint8_t> bytes;
     if (ReadWholeFile(path, bytes, kMaxPassThroughJpegBytes) != ERROR_SUCCESS) return std::nullopt;
     if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) return std::nullopt;
-    if (ReadJpegExifOrientation(bytes.data(), bytes.size()) > 1) return std::nullopt;
-    std::optional<std::vector<uint8_t>> stripped = StripJpegMetadata(bytes.data(), bytes.size());
+    // A sideways photo is turned by moving its blocks, where its size allows that exactly.
+    const int orientation = ReadJpegExifOrientation(bytes.data(), bytes.size());
+    std::optional<std::vector<uint8_t>> stripped = orientation > 1 ? TurnJpegUpright(bytes.data(), bytes.size(), orientation)
+                                                                   : StripJpegMetadata(bytes.data(), bytes.size());
     if (!stripped) return std::nullopt;
     const std::optional<JpegFrameInfo> frame = ReadJpegFrameInfo(stripped->data(), stripped->size());
     if (!frame) return std::nullopt;
@@ -261,7 +264,11 @@ std::optional<PageImage> PassThroughJpegPage(const wchar_t* path) {
     page.jpeg = std::move(*stripped);
     SetPageSize(page);
     if (CheckPageImage(page) != PageRefusal::None) return std::nullopt;
-    LogMessage(L"  ExecutePdf: JPEG kept as it is, %zu bytes of metadata left out", bytes.size() - page.jpeg.size());
+    if (orientation > 1) {
+        LogMessage(L"  ExecutePdf: JPEG turned upright without re-encoding (orientation %d)", orientation);
+    } else {
+        LogMessage(L"  ExecutePdf: JPEG kept as it is, %zu bytes of metadata left out", bytes.size() - page.jpeg.size());
+    }
     return page;
 }
 
@@ -311,7 +318,9 @@ std::optional<PageImage> PrepareJpegPage(const wchar_t* path, const CLSID& encod
     }
 
     PageImage page;
-    const EncodeResult encoded = EncodeToMemory(flatBmp.get(), encoder, params, page.jpeg);
+    // libjpeg-turbo at the parameter's quality; the platform's encoder only where it fails.
+    EncodeResult encoded = EncodeImage(flatBmp.get(), FindImageEncoder(L"image/jpeg", params), page.jpeg);
+    if (!encoded.ok()) encoded = EncodeToMemory(flatBmp.get(), encoder, params, page.jpeg);
     flatBmp.reset();
     switch (encoded.failedAt) {
     case EncodeStep::Done:

@@ -17,9 +17,10 @@
 #include "pdf/pdf_extract.h"
 #include "pdf/pdf_writer.h"
 
-// One image file made into a page: turned upright by its EXIF orientation, flattened onto white
-// and encoded as JPEG with the given encoder and parameters. Nothing when the image cannot be used;
-// every failure is logged.
+// One image file made into a page. A JPEG goes in as it is, less its metadata, or turned upright
+// losslessly; anything else is turned upright by its EXIF orientation, flattened onto white and
+// encoded as JPEG by libjpeg-turbo at the parameters' quality (the platform `encoder` only where
+// that fails). Nothing when the image cannot be used; every failure is logged.
 std::optional<PageImage> PrepareJpegPage(const wchar_t* path, const CLSID& encoder,
                                          const Gdiplus::EncoderParameters* params);
 

@@ -111,7 +111,10 @@ SelectedFiles DetectSelection(const ShellAccess& shell, uintptr_t hForeground, c
     const std::wstring foregroundClass = hForeground ? shell.className(hForeground) : std::wstring();
     log(FormatString(L"DetectSelectedFiles: hForeground=%p, Class=%ls", Ptr(hForeground), foregroundClass.c_str()));
     const ShellObject created = shell.createShellWindows();
-    log(FormatString(L"CoCreateInstance(CLSID_ShellWindows) hr=0x%08X, pSW=%p", created.hr, Ptr(created.pointer)));
+    if (created.kept)
+        log(FormatString(L"IShellWindows kept from an earlier opening, pSW=%p", Ptr(created.pointer)));
+    else
+        log(FormatString(L"CoCreateInstance(CLSID_ShellWindows) hr=0x%08X, pSW=%p", created.hr, Ptr(created.pointer)));
     if (Failed(created.hr, created.pointer)) {
         log(L"DetectSelectedFiles returning empty vector");
         return {};
@@ -192,4 +195,19 @@ SelectedFiles DetectSelection(const ShellAccess& shell, uintptr_t hForeground, c
     }
     result.pdfs = ChoosePdfs(pdfs, log);
     return result;
+}
+
+bool IsServerGoneStatus(uint32_t hr) {
+    static const uint32_t kGone[] = {
+        0x80010108,  // RPC_E_DISCONNECTED
+        0x80010007,  // RPC_E_SERVER_DIED
+        0x80010012,  // RPC_E_SERVER_DIED_DNE
+        0x800401FD,  // CO_E_OBJNOTCONNECTED
+        0x800706BA,  // the RPC server is unavailable
+        0x800706BE,  // the remote procedure call failed
+        0x800706BF,  // the remote procedure call failed and did not execute
+    };
+    for (uint32_t gone : kGone)
+        if (hr == gone) return true;
+    return false;
 }

@@ -58,6 +58,7 @@ struct ShellEntry {
 struct ShellObject {
     uint32_t hr = kStatusFail;
     uintptr_t pointer = 0;
+    bool kept = false;  // the object of an earlier detection, still answering, not created now
 };
 
 struct DesktopLookup {
@@ -88,3 +89,7 @@ SelectedFiles DetectSelection(const ShellAccess& shell, uintptr_t hForeground, c
 
 // Window classes of an Explorer tab or top-level window, compared without regard to case.
 bool IsExplorerViewClass(const std::wstring& className);
+
+// Whether a call's status says the object's server has gone (Explorer ended or restarted), so
+// that the object must be made again; other failures (an unimplemented call, say) do not.
+bool IsServerGoneStatus(uint32_t hr);

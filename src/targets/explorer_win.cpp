@@ -4,6 +4,11 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
 #include "base/log_line.h"
 #include "base/win_handles.h"
 #include "targets/explorer_selection.h"
@@ -174,14 +179,16 @@ void CollectViewSelection(IShellBrowser* browser, std::vector<std::wstring>& lis
 namespace {
 
 // The detection over the shell-windows object that create hands over, made once the first line is logged.
+// create sets the object to use and tells whether it was kept from an earlier detection.
 template <class Create>
 DetectedSelection Detect(HWND hForeground, Create create) {
     ComPtr<IShellWindows> owned;
     IShellWindows* shellWindows = nullptr;
     ShellAccess shell;
     shell.createShellWindows = [&] {
-        HRESULT hr = create(owned, shellWindows);
-        return ShellObject{static_cast<uint32_t>(hr), Bits(shellWindows)};
+        bool kept = false;
+        HRESULT hr = create(owned, shellWindows, kept);
+        return ShellObject{static_cast<uint32_t>(hr), Bits(shellWindows), kept};
     };
     ComPtr<IShellBrowser> browser;  // the browser of the entry last read
     shell.count = [&] {
@@ -218,16 +225,159 @@ DetectedSelection Detect(HWND hForeground, Create create) {
 }  // namespace
 
 DetectedSelection DetectSelectedFilesFrom(HWND hForeground, IShellWindows* shellWindows, HRESULT createHr) {
-    return Detect(hForeground, [&](ComPtr<IShellWindows>&, IShellWindows*& used) {
+    return Detect(hForeground, [&](ComPtr<IShellWindows>&, IShellWindows*& used, bool&) {
         used = shellWindows;
         return createHr;
     });
 }
 
 DetectedSelection DetectSelectedFiles(HWND hForeground) {
-    return Detect(hForeground, [](ComPtr<IShellWindows>& owned, IShellWindows*& used) {
+    return Detect(hForeground, [](ComPtr<IShellWindows>& owned, IShellWindows*& used, bool&) {
         HRESULT hr = CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_IShellWindows, owned.putVoid());
         used = owned.get();
         return hr;
     });
+}
+
+namespace {
+
+// A request on the detection thread's queue: wParam the opening's number, lParam the foreground window.
+constexpr UINT kMsgDetect = WM_APP + 0x20;
+constexpr DWORD kStopWaitMs = 5000;
+
+DetectionThreadSetup detectionSetup;
+ScopedHandle detectionThread;
+DWORD detectionThreadId = 0;
+
+// The latest result, handed from the detection thread to the UI thread.
+std::mutex resultMutex;
+std::condition_variable resultArrived;
+uint32_t resultOpening = 0;  // 0: none
+DetectedSelection resultSelection;
+
+HRESULT MakeShellWindows(IShellWindows** out) {
+    return CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_IShellWindows, reinterpret_cast<void**>(out));
+}
+
+// The thread's own detection: the object kept from the last opening is asked first whether it
+// still answers; one that does not (its Explorer has gone) is made again.
+DetectedSelection DetectWithKept(HWND hForeground, ComPtr<IShellWindows>& kept) {
+    return Detect(hForeground, [&](ComPtr<IShellWindows>&, IShellWindows*& used, bool& wasKept) {
+        if (kept) {
+            long count = 0;
+            const HRESULT probe = kept->get_Count(&count);
+            if (!IsServerGoneStatus(static_cast<uint32_t>(probe))) {
+                used = kept.get();
+                wasKept = true;
+                return S_OK;
+            }
+            LogMessage(L"IShellWindows kept from an earlier opening stopped answering hr=0x%08X; making it again",
+                       static_cast<unsigned>(probe));
+            kept.reset();
+        }
+        const HRESULT hr = detectionSetup.makeShellWindows(kept.put());
+        if (FAILED(hr)) kept.reset();
+        used = kept.get();
+        return hr;
+    });
+}
+
+DWORD WINAPI DetectionThreadMain(void* ready) {
+    // The shell's objects live in this apartment; it pumps its own messages while calls wait.
+    const HRESULT comHr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    MSG msg;
+    // The queue exists before the thread reports ready, so no request posted afterwards is lost.
+    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    SetEvent(static_cast<HANDLE>(ready));
+    ComPtr<IShellWindows> kept;
+    if (!detectionSetup.detect) {
+        // Made once now, so that even the first opening does not pay for it.
+        const HRESULT hr = detectionSetup.makeShellWindows(kept.put());
+        LogMessage(L"DetectionThread: CoCreateInstance(CLSID_ShellWindows) hr=0x%08X, pSW=%p", static_cast<unsigned>(hr),
+                   static_cast<void*>(kept.get()));
+        if (FAILED(hr)) kept.reset();
+    }
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.hwnd || msg.message != kMsgDetect) {
+            DispatchMessageW(&msg);
+            continue;
+        }
+        // Only the latest opening counts; requests of earlier ones still queued are dropped.
+        MSG newer;
+        while (PeekMessageW(&newer, reinterpret_cast<HWND>(-1), kMsgDetect, kMsgDetect, PM_REMOVE)) msg = newer;
+        const uint32_t opening = static_cast<uint32_t>(msg.wParam);
+        const HWND foreground = reinterpret_cast<HWND>(msg.lParam);
+        DetectedSelection found =
+            detectionSetup.detect ? detectionSetup.detect(foreground) : DetectWithKept(foreground, kept);
+        {
+            std::lock_guard<std::mutex> lock(resultMutex);
+            resultOpening = opening;
+            resultSelection = std::move(found);
+        }
+        resultArrived.notify_all();
+        PostMessageW(detectionSetup.notify, detectionSetup.message, opening, 0);
+    }
+    kept.reset();
+    if (SUCCEEDED(comHr)) CoUninitialize();
+    return 0;
+}
+
+}  // namespace
+
+bool StartDetectionThread(const DetectionThreadSetup& setup) {
+    if (detectionThread) return true;
+    detectionSetup = setup;
+    if (!detectionSetup.makeShellWindows) detectionSetup.makeShellWindows = MakeShellWindows;
+    {
+        std::lock_guard<std::mutex> lock(resultMutex);
+        resultOpening = 0;
+        resultSelection = {};
+    }
+    ScopedHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!ready) {
+        LogMessage(L"StartDetectionThread: CreateEventW failed, err=%lu", GetLastError());
+        return false;
+    }
+    DWORD id = 0;
+    ScopedHandle thread(CreateThread(nullptr, 0, DetectionThreadMain, ready.get(), 0, &id));
+    if (!thread) {
+        LogMessage(L"StartDetectionThread: CreateThread failed, err=%lu", GetLastError());
+        return false;
+    }
+    WaitForSingleObject(ready.get(), INFINITE);
+    detectionThread = std::move(thread);
+    detectionThreadId = id;
+    return true;
+}
+
+void StopDetectionThread() {
+    if (!detectionThread) return;
+    if (!PostThreadMessageW(detectionThreadId, WM_QUIT, 0, 0))
+        LogMessage(L"StopDetectionThread: PostThreadMessageW failed, err=%lu", GetLastError());
+    else if (WaitForSingleObject(detectionThread.get(), kStopWaitMs) != WAIT_OBJECT_0)
+        LogMessage(L"StopDetectionThread: the detection thread did not end within %lu ms", kStopWaitMs);
+    detectionThread.reset();
+    detectionThreadId = 0;
+}
+
+bool DetectionThreadRunning() { return static_cast<bool>(detectionThread); }
+
+bool RequestDetection(uint32_t opening, HWND hForeground) {
+    if (!detectionThread) return false;
+    if (PostThreadMessageW(detectionThreadId, kMsgDetect, opening, reinterpret_cast<LPARAM>(hForeground))) return true;
+    LogMessage(L"RequestDetection: PostThreadMessageW failed, err=%lu", GetLastError());
+    return false;
+}
+
+bool TakeDetection(uint32_t opening, DWORD waitMs, DetectedSelection& out) {
+    std::unique_lock<std::mutex> lock(resultMutex);
+    // Numbers only grow (wrapping aside), so a result past the one asked for means it will not come.
+    const bool arrived = resultArrived.wait_for(lock, std::chrono::milliseconds(waitMs), [&] {
+        return resultOpening == opening || static_cast<int32_t>(resultOpening - opening) > 0;
+    });
+    if (!arrived || resultOpening != opening) return false;
+    out = std::move(resultSelection);
+    resultSelection = {};
+    resultOpening = 0;
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "wheel/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -57,4 +58,25 @@ bool UpdateHovered(WheelState& state, const WheelConfig& config, int x, int y) {
     if (hit == state.hovered) return false;
     state.hovered = hit;
     return true;
+}
+
+namespace {
+
+// The window's start along one axis: centred on the press, else pushed inside [low, high).
+int32_t PlaceAxis(int32_t press, int32_t low, int32_t high, int size, int centre) {
+    const int64_t span = int64_t(high) - low;
+    if (span < size) return static_cast<int32_t>(low + (span - size) / 2);
+    const int64_t start = int64_t(press) - centre;
+    return static_cast<int32_t>(std::clamp<int64_t>(start, low, int64_t(high) - size));
+}
+
+}  // namespace
+
+WheelPlacement PlaceWheel(ScreenPoint press, const ScreenRect& workArea, const WheelMetrics& m) {
+    WheelPlacement p;
+    p.origin.x = PlaceAxis(press.x, workArea.left, workArea.right, m.size, m.centre);
+    p.origin.y = PlaceAxis(press.y, workArea.top, workArea.bottom, m.size, m.centre);
+    p.centre = {p.origin.x + m.centre, p.origin.y + m.centre};
+    p.moved = p.centre.x != press.x || p.centre.y != press.y;
+    return p;
 }

@@ -30,3 +30,21 @@ float SectorAngle(const WheelState& state, const WheelConfig& config);
 int32_t HitTestSector(const WheelState& state, const WheelConfig& config, int x, int y);
 // Stores the hit in state.hovered; true when it changed (the caller then redraws).
 bool UpdateHovered(WheelState& state, const WheelConfig& config, int x, int y);
+
+// A rectangle of the virtual screen in physical pixels, right and bottom exclusive.
+struct ScreenRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Where the wheel window goes for a press: its top-left corner and the screen point of its centre.
+struct WheelPlacement {
+    ScreenPoint origin;
+    ScreenPoint centre;
+    bool moved = false;  // the centre is not the press point: the pointer must be brought to it
+};
+
+// Centres the window of m.size pixels on the press point where that keeps it wholly inside the
+// work area; otherwise moves it inward just enough, and centres it on the work area along an axis
+// where the work area is narrower than the window. A wheel cut by the screen edge or hidden under
+// the taskbar would leave sectors the pointer cannot reach.
+WheelPlacement PlaceWheel(ScreenPoint press, const ScreenRect& workArea, const WheelMetrics& m);

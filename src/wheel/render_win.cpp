@@ -295,7 +295,7 @@ void RenderWheel(HWND hwnd) {
     if (!memory) return;
 
     static WheelPicture picture;  // reused: its operation list keeps its capacity between renders
-    BuildWheelPicture(wheelState, wheelConfig, targets.size(), picture);
+    BuildWheelPicture(wheelState, wheelConfig, targets.size(), picture, selectionWait.pending);
     const WheelMetrics& m = picture.metrics;
 
     BITMAPINFO bmi = {};

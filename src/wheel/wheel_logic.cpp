@@ -114,3 +114,21 @@ bool ApplyDispatchState(WheelState& state, const DispatchDecision& decision) {
     state.hovered = kHoveredNone;
     return true;
 }
+
+uint32_t BeginOpening(SelectionWait& wait) {
+    if (++wait.opening == 0) wait.opening = 1;  // 0 stays "no opening" even after wrapping
+    wait.pending = true;
+    return wait.opening;
+}
+
+SelectionArrival JudgeArrival(SelectionWait& wait, uint32_t opening, bool wheelOpen) {
+    if (opening != wait.opening) return SelectionArrival::Stale;
+    if (!wait.pending || !wheelOpen) {
+        wait.pending = false;
+        return SelectionArrival::Closed;
+    }
+    wait.pending = false;
+    return SelectionArrival::Take;
+}
+
+void StopWaiting(SelectionWait& wait) { wait.pending = false; }

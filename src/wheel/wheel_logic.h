@@ -55,3 +55,25 @@ struct DispatchDecision {
 DispatchDecision DecideDispatch(const WheelState& state, const WheelConfig& config);
 // Mode and hovered after entering or leaving a sub-wheel; true when the wheel must be redrawn.
 bool ApplyDispatchState(WheelState& state, const DispatchDecision& decision);
+
+// The selection of an opening is read on a thread of its own and arrives after the wheel shows.
+// Each opening has a number; a result is taken only for the opening on the screen, and only while
+// that opening still waits for it.
+struct SelectionWait {
+    uint32_t opening = 0;  // the number of the latest opening (0 before the first)
+    bool pending = false;  // its selection is not in yet
+};
+
+// Numbers a new opening (never 0) and marks its selection as awaited; returns the number.
+uint32_t BeginOpening(SelectionWait& wait);
+
+enum class SelectionArrival {
+    Take,    // the awaited selection of the opening on the screen
+    Stale,   // an earlier opening's: a later press has replaced it
+    Closed,  // the opening's, but the wheel closed or stopped waiting before it came
+};
+
+// What to do with the selection detected for `opening`; a taken one is no longer awaited.
+SelectionArrival JudgeArrival(SelectionWait& wait, uint32_t opening, bool wheelOpen);
+// The opening stops waiting (the wheel closed, or the wait for an action ran out).
+void StopWaiting(SelectionWait& wait);

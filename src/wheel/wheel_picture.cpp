@@ -71,7 +71,8 @@ float FontPixelSize(FontRole role, int32_t dpi) {
     return points * static_cast<float>(MetricsForDpi(dpi).dpi) / 72.0f;
 }
 
-void BuildWheelPicture(const WheelState& state, const WheelConfig& config, size_t fileCount, WheelPicture& picture) {
+void BuildWheelPicture(const WheelState& state, const WheelConfig& config, size_t fileCount, WheelPicture& picture,
+                       bool counting) {
     auto& ops = picture.ops;
     ops.clear();
     const WheelMetrics m = MetricsForDpi(state.dpi);
@@ -126,6 +127,9 @@ void BuildWheelPicture(const WheelState& state, const WheelConfig& config, size_
         ops.push_back(Text(state.layer == kLayerWeb ? L"WEB" : L"MEDIA", at({135, 156, 70, 14}), FontRole::Small, kWhite));
         ops.push_back(Circle(at({164, 174, 4, 4}), state.layer == kLayerWeb ? kDimDot : kAccent, 0, 0.0f));
         ops.push_back(Circle(at({176, 174, 4, 4}), state.layer == kLayerWeb ? kAccent : kDimDot, 0, 0.0f));
+        // The selection is still being read: a mark where the count will stand, never a number
+        // that could be taken for the count.
+        if (counting) ops.push_back(Text(kCountingMark, at({135, 180, 70, 14}), FontRole::Label, kAccent));
     } else {
         ops.push_back(Text(state.mode == WheelMode::FormatSub ? L"FORMAT" : L"SNIP", at({135, 156, 70, 14}),
                            FontRole::Small, kWhite));

@@ -72,6 +72,10 @@ std::wstring_view GlyphForLabel(std::wstring_view label);
 std::vector<std::wstring_view> TableGlyphs();
 // Labels of the current mode's sectors (the active layer's list on the main wheel).
 std::vector<std::wstring_view> WheelLabels(const WheelState& state, const WheelConfig& config);
+// Shown under the layer title while the opening's selection is being detected.
+inline constexpr std::wstring_view kCountingMark = L"\u2026";
+
 // Rebuilds picture.ops for the state at state.dpi; texts refer to config, to static text or to
-// picture.countText.
-void BuildWheelPicture(const WheelState& state, const WheelConfig& config, size_t fileCount, WheelPicture& picture);
+// picture.countText. counting: the selection of this opening is not in yet.
+void BuildWheelPicture(const WheelState& state, const WheelConfig& config, size_t fileCount, WheelPicture& picture,
+                       bool counting = false);

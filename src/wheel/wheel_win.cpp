@@ -13,6 +13,7 @@
 
 HWND wheelWindow = nullptr;
 WheelState wheelState;
+SelectionWait selectionWait;
 
 namespace {
 
@@ -22,21 +23,96 @@ void OpenThroughShell(const std::wstring& target) {
     ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void OpenWheel(HWND hwnd, ScreenPoint pressPoint, HWND foreground) {
+// The work area (the monitor less its taskbars) and DPI of the monitor under the press.
+struct PressMonitor {
+    ScreenRect work;
+    int32_t dpi = kBaseDpi;
+};
+
+PressMonitor MonitorAt(ScreenPoint press) {
+    PressMonitor out;
+    HMONITOR monitor = MonitorFromPoint(POINT{press.x, press.y}, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info = {sizeof(info)};
+    if (monitor && GetMonitorInfoW(monitor, &info)) {
+        out.work = {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+    } else {
+        // Without the monitor's facts the wheel stays centred on the press, as large as it is.
+        LogMessage(L"OpenWheel: GetMonitorInfoW failed, err=%lu", GetLastError());
+        out.work = {INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
+    }
+    out.dpi = MonitorDpiAt(press);
+    return out;
+}
+
+void ShowCurrentSelection(HWND hwnd, uint32_t opening, DetectedSelection found) {
+    KeepDetectedSelection(std::move(found));
+    LogMessage(L"Step 3: Selection of opening %u in (count=%zu), RenderWheel", opening, targets.size());
+    RenderWheel(hwnd);
+}
+
+void OpenWheel(HWND hwnd, ScreenPoint press, HWND foreground) {
     LogMessage(L"=== WM_APP_OPENWHEEL received ===");
-    LogMessage(L"Step 1: DetectSelectedFiles with saved foreground=%p", static_cast<void*>(foreground));
-    KeepDetectedSelection(DetectSelectedFiles(foreground));
-    LogMessage(L"Step 2: Reset UI state, SetWindowPos, RenderWheel, SetForegroundWindow");
     ResetForOpening(wheelState);
-    wheelState.pressPoint = pressPoint;
+    // The files of an earlier opening are not this one's; until the new selection is in, none are.
+    KeepDetectedSelection({});
+    const uint32_t opening = BeginOpening(selectionWait);
     // Drawn at the DPI of the monitor under the press; the hit test reads the same value.
-    wheelState.dpi = MonitorDpiAt(pressPoint);
+    const PressMonitor monitor = MonitorAt(press);
+    wheelState.dpi = monitor.dpi;
     const WheelMetrics m = MetricsForDpi(wheelState.dpi);
-    SetWindowPos(hwnd, HWND_TOPMOST, wheelState.pressPoint.x - m.centre, wheelState.pressPoint.y - m.centre, m.size,
-                 m.size, SWP_SHOWWINDOW);
+    const WheelPlacement place = PlaceWheel(press, monitor.work, m);
+    wheelState.pressPoint = place.centre;
+    LogMessage(L"Step 1: Reset UI state, SetWindowPos at centre (%d,%d) for the press at (%d,%d), RenderWheel, "
+               L"SetForegroundWindow",
+               place.centre.x, place.centre.y, press.x, press.y);
+    // Every sector must be reachable: the wheel moved inward, so the pointer goes to its centre,
+    // which also leaves no sector hovered at the start.
+    if (place.moved) SetCursorPos(place.centre.x, place.centre.y);
+    SetWindowPos(hwnd, HWND_TOPMOST, place.origin.x, place.origin.y, m.size, m.size, SWP_SHOWWINDOW);
     RenderWheel(hwnd);
     // With the focus on the wheel, a click elsewhere takes it away and the focus-loss path hides it.
     SetForegroundWindow(hwnd);
+
+    // Logged before the request: the detection thread's own lines follow it.
+    LogMessage(L"Step 2: DetectSelectedFiles with saved foreground=%p, opening %u", static_cast<void*>(foreground),
+               opening);
+    if (RequestDetection(opening, foreground)) return;
+    // No detection thread: read the selection here, the wheel already showing.
+    DetectedSelection found = DetectSelectedFiles(foreground);
+    JudgeArrival(selectionWait, opening, true);
+    ShowCurrentSelection(hwnd, opening, std::move(found));
+}
+
+void SelectionArrived(HWND hwnd, uint32_t opening) {
+    switch (JudgeArrival(selectionWait, opening, IsWindowVisible(hwnd) != FALSE)) {
+    case SelectionArrival::Take: {
+        DetectedSelection found;
+        if (TakeDetection(opening, 0, found)) ShowCurrentSelection(hwnd, opening, std::move(found));
+        break;
+    }
+    case SelectionArrival::Stale:
+        LogMessage(L"Step 3: Selection of opening %u dropped: opening %u is showing", opening, selectionWait.opening);
+        break;
+    case SelectionArrival::Closed:
+        LogMessage(L"Step 3: Selection of opening %u dropped: the wheel no longer waits for it", opening);
+        break;
+    }
+}
+
+// An action works on what was selected at the press: a release before the selection is in waits
+// for it, but not for ever (a hung Explorer must not freeze the wheel).
+void AwaitSelection(HWND hwnd) {
+    if (!selectionWait.pending) return;
+    const uint32_t opening = selectionWait.opening;
+    LogMessage(L"DispatchWheelSelection: waiting for the selection of opening %u", opening);
+    DetectedSelection found;
+    if (TakeDetection(opening, kSelectionWaitMs, found)) {
+        JudgeArrival(selectionWait, opening, true);
+        ShowCurrentSelection(hwnd, opening, std::move(found));
+        return;
+    }
+    StopWaiting(selectionWait);
+    LogMessage(L"DispatchWheelSelection: no selection after %lu ms, going on without one", kSelectionWaitMs);
 }
 
 }  // namespace
@@ -71,6 +147,8 @@ void FinishHide() {
 
 void HideWheel(HWND hwnd) {
     if (IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_HIDE);
+    // A selection still on its way belongs to a wheel that is gone.
+    StopWaiting(selectionWait);
     FinishHide();
 }
 
@@ -93,6 +171,7 @@ void DispatchWheelSelection(HWND hwnd) {
         if (d.logUrl) LogMessage(L"Web Launcher: Opening %ls", d.argument.c_str());
         break;
     case DispatchKind::RunAction: {
+        AwaitSelection(hwnd);
         // Hiding moves the focus away and the focus-loss path empties targets, so the list
         // detected at the opening is carried across the hide and handed back for the action.
         std::vector<std::wstring> detected = std::move(targets);
@@ -114,6 +193,7 @@ LRESULT CALLBACK WheelWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_APP_OPENWHEEL:
         OpenWheel(hwnd, UnpackPressPoint(static_cast<uint32_t>(wParam)), reinterpret_cast<HWND>(lParam));
         return 0;
+    case WM_APP_SELECTIONREADY: SelectionArrived(hwnd, static_cast<uint32_t>(wParam)); return 0;
     case WM_MOUSEMOVE: HitTestWheel(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
     case WM_APP_WHEELSCROLL:
     case WM_MOUSEWHEEL:

@@ -13,9 +13,16 @@
 constexpr UINT WM_APP_OPENWHEEL = WM_APP + 1;
 constexpr UINT WM_APP_WHEELSCROLL = WM_APP + 2;
 constexpr UINT WM_APP_WHEELRELEASE = WM_APP + 3;
+// From the detection thread: the selection of the opening numbered wParam is in.
+constexpr UINT WM_APP_SELECTIONREADY = WM_APP + 4;
+
+// How long a release on an action waits for the opening's selection before going on without one.
+constexpr DWORD kSelectionWaitMs = 2000;
 
 extern HWND wheelWindow;
 extern WheelState wheelState;
+// Which opening is on the screen and whether its selection is still awaited.
+extern SelectionWait selectionWait;
 
 bool RegisterWheelClass(HINSTANCE instance);
 HWND CreateWheelWindow(HINSTANCE instance);

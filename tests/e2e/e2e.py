@@ -20,6 +20,7 @@ import e2e_actions
 import e2e_capture
 import e2e_controls
 import e2e_dpi
+import e2e_edges
 import e2e_settings
 
 EXE = sys.argv[1]
@@ -56,16 +57,20 @@ DEFAULT_CONFIG = (
 # Lines of the desktop view's selection, as many as the shell's answers call for.
 DESKTOP_VIEW_LINES = "indented lines"
 # Wine's shell lists no Explorer window, so every opening ends on the desktop, which has no selection.
+# The wheel is placed and shown first; the selection is read after, on the detection thread.
 OPENING_LINES = [
     re.compile(r"=== WM_APP_OPENWHEEL received ===$"),
-    re.compile(r"Step 1: DetectSelectedFiles with saved foreground=[0-9A-F]{16}$"),
+    re.compile(r"Step 1: Reset UI state, SetWindowPos at centre \(-?\d+,-?\d+\) for the press at \(-?\d+,-?\d+\), "
+               r"RenderWheel, SetForegroundWindow$"),
+    re.compile(r"Step 2: DetectSelectedFiles with saved foreground=[0-9A-F]{16}, opening \d+$"),
     re.compile(r"DetectSelectedFiles: hForeground=[0-9A-F]{16}, Class=.*$"),
-    re.compile(r"CoCreateInstance\(CLSID_ShellWindows\) hr=0x00000000, pSW=(?!0{16})[0-9A-F]{16}$"),
+    re.compile(r"(CoCreateInstance\(CLSID_ShellWindows\) hr=0x00000000|IShellWindows kept from an earlier opening), "
+               r"pSW=(?!0{16})[0-9A-F]{16}$"),
     re.compile(r"IShellWindows count=0$"),
     re.compile(r"FindWindowSW\(SWC_DESKTOP\) hr=0x[0-9A-F]{8}, pDispDesktop=[0-9A-F]{16}$"),
     DESKTOP_VIEW_LINES,
     re.compile(r"DetectSelectedFiles returning empty vector$"),
-    re.compile(r"Step 2: Reset UI state, SetWindowPos, RenderWheel, SetForegroundWindow$"),
+    re.compile(r"Step 3: Selection of opening \d+ in \(count=0\), RenderWheel$"),
 ]
 STAMP = re.compile(r"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] ")
 
@@ -518,6 +523,8 @@ def open_wheel(button, cx, cy, log):
         if appeared:
             detect_layered_mode(wheel, shot)
     ok, shot = wait_for(lambda s: not wheel.main_wheel(s))
+    # The selection is read after the wheel shows; its lines must not be taken for a later step's.
+    poll(lambda: opening_at(log.since(mark)) >= 0, timeout=3)
     return wheel, mark, ok, shot
 
 
@@ -952,6 +959,7 @@ def main():
         dpi_base = e2e_dpi.measure_base(sys.modules[__name__], log)
         e2e_actions.run_all(sys.modules[__name__], log, env)
         e2e_capture.run(sys.modules[__name__], log, env)
+        e2e_edges.run(sys.modules[__name__], log, env)
         # Every log line carries the stamp and ends in CR LF.
         raw = log.raw().decode("utf-8", errors="replace")
         bad = [l for l in raw.split("\r\n")[:-1] if not STAMP.match(l)]
@@ -964,7 +972,8 @@ def main():
             scenario_exit(program, icon_box, log, env)
             # A second start of the program with the display at 150 %.
             e2e_dpi.run(sys.modules[__name__], log, env, dpi_base,
-                        scaled_checks=[e2e_capture.run_scaled, e2e_settings.run_scaled])
+                        scaled_checks=[e2e_capture.run_scaled, e2e_settings.run_scaled,
+                                       e2e_edges.run_scaled])
     except Exception as e:  # a broken step must still produce a verdict line
         import traceback
         traceback.print_exc()

@@ -392,3 +392,32 @@ TEST(ExplorerSelection, PdfsFollowTheSamePrioritiesInTheirOwnList) {
     EXPECT_EQ(desk.files.pdfs, Paths{L"C:\\D\\desk.pdf"});
     EXPECT_EQ(desk.log.find("hidden.png"), std::string::npos) << desk.log;
 }
+
+// Only a status saying the shell's process is gone makes the kept shell-windows object be made
+// again; a call the shell does not implement, or a plain failure, keeps it.
+TEST(ExplorerSelection, OnlyAGoneServerCallsForANewShellWindowsObject) {
+    const struct {
+        uint32_t hr;
+        bool gone;
+    } cases[] = {
+        {0x80010108, true},  {0x80010007, true},  {0x80010012, true},  {0x800401FD, true},
+        {0x800706BA, true},  {0x800706BE, true},  {0x800706BF, true},  {0x00000000, false},
+        {0x00000001, false}, {0x80004001, false}, {0x80004005, false}, {0x80070005, false},
+        {0x8001010A, false},  // the server is busy: it is still there
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsServerGoneStatus(c.hr), c.gone) << std::hex << c.hr;
+}
+
+// A kept object says so in the log instead of claiming a creation that did not happen.
+TEST(ExplorerSelection, AKeptShellWindowsObjectIsLoggedAsKept) {
+    ShellAccess shell;
+    shell.className = [](uintptr_t) { return std::wstring(L"Progman"); };
+    shell.createShellWindows = [] { return ShellObject{0, 0x1234, true}; };
+    shell.count = [] { return 0L; };
+    shell.findDesktop = [] { return DesktopLookup{0x80004005, 0}; };
+    std::vector<std::wstring> lines;
+    DetectSelection(shell, 0x10, [&](const std::wstring& l) { lines.push_back(l); });
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind(L"IShellWindows kept from an earlier opening, pSW=", 0), 0u);
+    EXPECT_EQ(lines[2], L"IShellWindows count=0");
+}

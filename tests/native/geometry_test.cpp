@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "wheel/geometry.h"
 
 namespace {
@@ -144,4 +146,69 @@ TEST(WheelHitTest, ScaledPointsHitTheSameSectorAtEveryDpi) {
     EXPECT_EQ(HitTestSector(s, c, 255 + 68, 255), 0);
     EXPECT_EQ(HitTestSector(s, c, 255, 255 - 67), kHoveredCentre);
     EXPECT_EQ(HitTestSector(s, c, 255, 255 - 68), 3);
+}
+
+// Work areas of real layouts: the primary at the origin with the taskbar on each side, a monitor
+// left of and one above the primary (negative coordinates), and scales of 100, 150 and 200 %.
+TEST(WheelPlacement, InsideTheWorkAreaOfTheMonitorUnderThePress) {
+    const ScreenRect bottomBar{0, 0, 1920, 1040}, topBar{0, 40, 1920, 1080}, leftBar{62, 0, 1920, 1080},
+        rightBar{0, 0, 1858, 1080}, leftOfPrimary{-2560, -200, 0, 1240}, abovePrimary{0, -2160, 3840, -48},
+        tiny{100, 100, 400, 350};
+    struct Case {
+        const char* what;
+        ScreenRect work;
+        int dpi;
+        ScreenPoint press, origin, centre;
+    } cases[] = {
+        {"middle: centred on the press", bottomBar, 96, {960, 500}, {790, 330}, {960, 500}},
+        {"right edge", bottomBar, 96, {1919, 500}, {1580, 330}, {1750, 500}},
+        {"top-left corner", bottomBar, 96, {0, 0}, {0, 0}, {170, 170}},
+        {"just above the bottom taskbar", bottomBar, 96, {960, 1039}, {790, 700}, {960, 870}},
+        {"on the bottom taskbar itself", bottomBar, 96, {960, 1070}, {790, 700}, {960, 870}},
+        {"under the top taskbar", topBar, 96, {300, 45}, {130, 40}, {300, 210}},
+        {"beside the left taskbar", leftBar, 96, {70, 600}, {62, 430}, {232, 600}},
+        {"beside the right taskbar", rightBar, 96, {1850, 1079}, {1518, 740}, {1688, 910}},
+        {"exactly fits at the corner", bottomBar, 96, {170, 170}, {0, 0}, {170, 170}},
+        {"one pixel short of fitting", bottomBar, 96, {169, 870}, {0, 700}, {170, 870}},
+        {"left monitor, its left edge, 150 %", leftOfPrimary, 144, {-2560, 500}, {-2560, 245}, {-2305, 500}},
+        {"left monitor, its right edge at x = -1", leftOfPrimary, 144, {-1, -200}, {-510, -200}, {-255, 55}},
+        {"upper monitor, bottom-right, 200 %", abovePrimary, 192, {3839, -49}, {3160, -728}, {3500, -388}},
+        {"upper monitor, middle, 200 %", abovePrimary, 192, {1920, -1000}, {1580, -1340}, {1920, -1000}},
+        {"work area smaller than the wheel: centred on it", tiny, 96, {390, 110}, {80, 55}, {250, 225}},
+        {"smaller at 150 %: centred whatever the press", tiny, 144, {101, 349}, {-5, -30}, {250, 225}},
+    };
+    for (const Case& k : cases) {
+        const WheelMetrics m = MetricsForDpi(k.dpi);
+        const WheelPlacement p = PlaceWheel(k.press, k.work, m);
+        EXPECT_EQ(p.origin.x, k.origin.x) << k.what;
+        EXPECT_EQ(p.origin.y, k.origin.y) << k.what;
+        EXPECT_EQ(p.centre.x, k.centre.x) << k.what;
+        EXPECT_EQ(p.centre.y, k.centre.y) << k.what;
+        EXPECT_EQ(p.moved, k.centre.x != k.press.x || k.centre.y != k.press.y) << k.what;
+    }
+}
+
+// Over every press on a work area the window fits in, it lies wholly inside, keeps its centre
+// on the press wherever that fits, and otherwise moves no further than the edge demands.
+TEST(WheelPlacement, WholeInsideAndMovedNoFurtherThanNeeded) {
+    const ScreenRect work{-1280, -300, 0, 724};  // 1280 x 1024, left of and above the primary
+    for (int dpi : {96, 144, 192}) {
+        const WheelMetrics m = MetricsForDpi(dpi);
+        for (int32_t y = work.top - 20; y < work.bottom + 20; y += 7)
+            for (int32_t x = work.left - 20; x < work.right + 20; x += 11) {
+                const WheelPlacement p = PlaceWheel({x, y}, work, m);
+                ASSERT_GE(p.origin.x, work.left);
+                ASSERT_GE(p.origin.y, work.top);
+                ASSERT_LE(p.origin.x + m.size, work.right);
+                ASSERT_LE(p.origin.y + m.size, work.bottom);
+                ASSERT_EQ(p.centre.x - p.origin.x, m.centre);
+                // The distance moved is exactly the part of the centred window that stuck out.
+                const int32_t overLeft = std::max(0, work.left - (x - m.centre));
+                const int32_t overRight = std::max(0, (x - m.centre + m.size) - work.right);
+                ASSERT_EQ(p.centre.x - x, overLeft - overRight) << dpi << " at " << x << "," << y;
+                const int32_t overTop = std::max(0, work.top - (y - m.centre));
+                const int32_t overBottom = std::max(0, (y - m.centre + m.size) - work.bottom);
+                ASSERT_EQ(p.centre.y - y, overTop - overBottom) << dpi << " at " << x << "," << y;
+            }
+    }
 }

@@ -513,3 +513,50 @@ TEST(WheelCycle, HidingDropsTheFilesAndTheHoverButKeepsModeAndLayer) {
     EXPECT_EQ(s.mode, WheelMode::Main);
     EXPECT_EQ(s.layer, 0);
 }
+
+// The selection of each opening arrives later; only the awaited one of the opening on the screen
+// may become the wheel's files. Each row is one event in a run of openings.
+TEST(WheelSelectionWait, OnlyTheAwaitedSelectionOfTheShowingOpeningIsTaken) {
+    enum Event { Open, Arrive, Stop };
+    struct Row {
+        Event event;
+        uint32_t opening;  // Open: the number expected; Arrive: the result's number
+        bool wheelOpen;
+        SelectionArrival want;
+        bool pendingAfter;
+    } rows[] = {
+        {Open, 1, true, {}, true},
+        {Arrive, 1, true, SelectionArrival::Take, false},
+        {Arrive, 1, true, SelectionArrival::Closed, false},  // a second copy of the same result
+        {Open, 2, true, {}, true},
+        {Open, 3, true, {}, true},  // pressed again before the first result came
+        {Arrive, 2, true, SelectionArrival::Stale, true},
+        {Arrive, 3, true, SelectionArrival::Take, false},
+        {Open, 4, true, {}, true},
+        {Arrive, 4, false, SelectionArrival::Closed, false},  // the wheel was cancelled meanwhile
+        {Open, 5, true, {}, true},
+        {Stop, 5, true, {}, false},  // an action stopped waiting: the late result is dropped
+        {Arrive, 5, true, SelectionArrival::Closed, false},
+        {Arrive, 4, true, SelectionArrival::Stale, false},
+    };
+    SelectionWait wait;
+    EXPECT_FALSE(wait.pending);
+    int line = 0;
+    for (const Row& r : rows) {
+        ++line;
+        switch (r.event) {
+        case Open: EXPECT_EQ(BeginOpening(wait), r.opening) << "row " << line; break;
+        case Arrive: EXPECT_EQ(JudgeArrival(wait, r.opening, r.wheelOpen), r.want) << "row " << line; break;
+        case Stop: StopWaiting(wait); break;
+        }
+        EXPECT_EQ(wait.pending, r.pendingAfter) << "row " << line;
+    }
+}
+
+TEST(WheelSelectionWait, NumbersNeverRepeatZeroAfterWrapping) {
+    SelectionWait wait;
+    wait.opening = UINT32_MAX;
+    EXPECT_EQ(BeginOpening(wait), 1u);
+    EXPECT_EQ(JudgeArrival(wait, 0, true), SelectionArrival::Stale);
+    EXPECT_EQ(JudgeArrival(wait, 1, true), SelectionArrival::Take);
+}

@@ -373,6 +373,45 @@ TEST(WheelPicture, CountTextFollowsEachRebuild) {
     EXPECT_EQ(p.ops.size(), 1u + 4 + 3 + 8 + 2);
 }
 
+// While the opening's selection is being read the centre says so without a number, and only where
+// a count could later stand: on the main wheel, with the centre not hovered, in either layer.
+TEST(WheelPicture, CountingMarkOnlyWhereACountWillStand) {
+    const WheelConfig c = Defaults();
+    struct Case {
+        WheelMode mode;
+        int layer, hovered;
+        size_t files;
+        bool markShown;
+        const wchar_t* title;  // the first centre text
+    } cases[] = {
+        {WheelMode::Main, 0, kHoveredNone, 0, true, L"MEDIA"},
+        {WheelMode::Main, 1, 2, 0, true, L"WEB"},
+        {WheelMode::Main, 0, kHoveredCentre, 0, false, L"\u2715 BATAL"},
+        {WheelMode::FormatSub, 0, kHoveredNone, 0, false, L"FORMAT"},
+        {WheelMode::SnipSub, 0, 1, 0, false, L"SNIP"},
+        // A count already in (an earlier result kept while a new one is read) is shown as it is.
+        {WheelMode::Main, 0, kHoveredNone, 2, false, L"2 FILE"},
+    };
+    for (const Case& k : cases) {
+        WheelPicture counting, done;
+        BuildWheelPicture(StateOf(k.mode, k.layer, k.hovered), c, k.files, counting, true);
+        BuildWheelPicture(StateOf(k.mode, k.layer, k.hovered), c, k.files, done, false);
+        const std::vector<DrawOp> centre = CentreTexts(Split(counting));
+        ASSERT_FALSE(centre.empty());
+        EXPECT_EQ(S(centre[0].text), k.title);
+        const bool marked = S(centre.back().text) == kCountingMark;
+        EXPECT_EQ(marked, k.markShown) << Narrow(k.title);
+        EXPECT_EQ(counting.ops.size(), done.ops.size() + (k.markShown ? 1 : 0)) << "nothing else changes";
+        for (const DrawOp& op : counting.ops) {
+            if (k.files > 0 || op.kind != DrawKind::Text) continue;
+            EXPECT_EQ(S(op.text).find_first_of(L"0123456789"), std::wstring::npos) << "no number while counting";
+        }
+        if (!marked) continue;
+        EXPECT_EQ(centre.back().color, kSky);
+        ExpectRect(centre.back().rect, 135, 180, 70, 14, "counting mark");
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sub-wheels
 

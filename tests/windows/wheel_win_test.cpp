@@ -94,17 +94,21 @@ TEST_F(WheelWindowTest, ThousandRendersLeakNoGdiObjectsAndNoMemory) {
 TEST_F(WheelWindowTest, OpeningShowsTheWheelCentredOnThePressPointAndHideTrims) {
     wheelState.mode = WheelMode::SnipSub;
     wheelState.layer = 1;
-    // The press point comes with the message; a screen left of and above the primary one has
-    // negative coordinates.
+    // The press point comes with the message, negative coordinates included. The one screen here
+    // has none: a press beyond its top-left corner puts the wheel whole into that corner (layouts
+    // with screens at negative coordinates are covered by the placement's own tests).
+    MONITORINFO info = {sizeof(info)};
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info));
+    const RECT work = info.rcWork;
     const struct {
         ScreenPoint press;
         LONG left, top;
-    } openings[] = {{{-100, -50}, -270, -220}, {{500, 400}, 330, 230}};
+    } openings[] = {{{-100, -50}, work.left, work.top}, {{500, 400}, 330, 230}};
     for (const auto& o : openings) {
         SendMessageW(wheelWindow, WM_APP_OPENWHEEL, PackPressPoint(o.press), 0);
         EXPECT_TRUE(IsWindowVisible(wheelWindow));
-        EXPECT_EQ(wheelState.pressPoint.x, o.press.x);
-        EXPECT_EQ(wheelState.pressPoint.y, o.press.y);
+        EXPECT_EQ(wheelState.pressPoint.x, o.left + 170);
+        EXPECT_EQ(wheelState.pressPoint.y, o.top + 170);
         RECT r;
         GetWindowRect(wheelWindow, &r);
         EXPECT_EQ(r.left, o.left);

@@ -1,9 +1,11 @@
 #!/bin/sh
-# Images to PDF under Wine on 20 photos of 12 megapixels (4000 x 3000 gradient and noise JPEGs, made
-# once with ImageMagick and kept in the build folder), against ImageMagick's
-# `convert <photos> -quality 85 out.pdf` on the same files. Prints seconds per page for both, the
-# ratio, our process's peak memory and convert's peak resident size.
-# Usage: scripts/bench_pdf_wine.sh [Windows build folder, default build/windows] [runs, default 3]
+# Images to PDF and Compress under Wine on 20 photos of 12 megapixels (4000 x 3000 gradient and
+# noise JPEGs, made once with ImageMagick and kept in the build folder), against peers on the same
+# files in the same run: ImageMagick's `convert <photos> -quality 85 out.pdf` and img2pdf for the
+# PDF, ImageMagick's `convert <photo> -sampling-factor 2x2 -quality 60 <out>` one file after another for
+# Compress.
+# Prints seconds per page or file, the ratios, the sizes and the peak memory of each.
+# Usage: scripts/bench_images_wine.sh [Windows build folder, default build/windows] [runs, default 3]
 #
 # Debian's ImageMagick policy forbids writing PDF. convert gets a private policy that allows it,
 # through MAGICK_CONFIGURE_PATH; where the system file still wins (ImageMagick 6 reads
@@ -40,12 +42,45 @@ export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}" WINEARCH=win64 WINEDEBUG=-a
 [ -d "$WINEPREFIX" ] || { wineboot -i >/dev/null 2>&1; wineserver -w; }
 folder=$(winepath -w "$photos")
 : > "$tmp/ours"
+: > "$tmp/ours-compress"
 i=0
 while [ "$i" -lt "$runs" ]; do
-    wine "$build/winbench_pdf.exe" "$folder" > "$tmp/run" || { cat "$tmp/run"; exit 1; }
+    wine "$build/winbench_pdf.exe" "$folder" pdf > "$tmp/run" || { cat "$tmp/run"; exit 1; }
     cat "$tmp/run" >> "$tmp/ours"
+    wine "$build/winbench_pdf.exe" "$folder" compress > "$tmp/run" || { cat "$tmp/run"; exit 1; }
+    cat "$tmp/run" >> "$tmp/ours-compress"
     i=$((i + 1))
 done
+
+# --- img2pdf, which puts each JPEG into the PDF as it is.
+: > "$tmp/img2pdf"
+i=0
+while [ "$i" -lt "$runs" ]; do
+    start=$(date +%s.%N)
+    /usr/bin/time -f "peak_rss_kb %M" -o "$tmp/time" img2pdf "$photos"/photo-*.jpg -o "$tmp/img2pdf.pdf"
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "seconds %.3f\n", b - a }' >> "$tmp/img2pdf"
+    cat "$tmp/time" >> "$tmp/img2pdf"
+    i=$((i + 1))
+done
+
+# --- ImageMagick compressing each photo at 60, one after another, with the chroma halved as ours
+# is (it would otherwise keep the photos' full chroma, which makes a bigger file of another kind).
+mkdir -p "$tmp/magick-out"
+: > "$tmp/theirs-compress"
+i=0
+while [ "$i" -lt "$runs" ]; do
+    rm -f "$tmp/magick-out"/*
+    start=$(date +%s.%N)
+    for photo in "$photos"/photo-*.jpg; do
+        /usr/bin/time -f "peak_rss_kb %M" -a -o "$tmp/time-compress" convert "$photo" -sampling-factor 2x2 -quality 60 "$tmp/magick-out/$(basename "$photo")"
+    done
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "seconds %.3f\n", b - a }' >> "$tmp/theirs-compress"
+    i=$((i + 1))
+done
+cat "$tmp/time-compress" >> "$tmp/theirs-compress"
+magickMb=$(du -cb "$tmp/magick-out"/*.jpg | awk 'END { printf "%.2f", $1 / 1048576 }')
 
 # --- ImageMagick on the same files.
 policy=$(convert -list policy | sed -n 's/^Path: \(\/.*policy\.xml\)$/\1/p' | head -n 1)
@@ -85,7 +120,9 @@ while [ "$i" -lt "$runs" ]; do
 done
 convertPages=$(pdfinfo "$tmp/out.pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }')
 
-awk -v count="$count" -v runs="$runs" -v convertPages="$convertPages" -v oursFile="$tmp/ours" -v theirsFile="$tmp/theirs" '
+awk -v count="$count" -v runs="$runs" -v convertPages="$convertPages" -v magickMb="$magickMb" \
+    -v oursFile="$tmp/ours" -v theirsFile="$tmp/theirs" -v img2pdfFile="$tmp/img2pdf" \
+    -v oursCompressFile="$tmp/ours-compress" -v theirsCompressFile="$tmp/theirs-compress" '
     function best(file, key,   line, f, v, b) {
         b = -1
         while ((getline line < file) > 0) { split(line, f, " "); if (f[1] == key) { v = f[2] + 0; if (b < 0 || v < b) b = v } }
@@ -101,10 +138,23 @@ awk -v count="$count" -v runs="$runs" -v convertPages="$convertPages" -v oursFil
     BEGIN {
         ours = best(oursFile, "seconds") / count
         theirs = best(theirsFile, "seconds") / count
+        img = best(img2pdfFile, "seconds") / count
         printf "images to PDF, %d photos of 4000x3000, best of %d runs\n", count, runs
         printf "ours under Wine:         %7.3f s per page (%.2f s in all), output %.1f MB\n", ours, ours * count, best(oursFile, "output_mb")
         printf "ImageMagick convert:     %7.3f s per page (%.2f s in all, %s pages in its PDF)\n", theirs, theirs * count, convertPages
+        printf "img2pdf:                 %7.3f s per page (%.2f s in all)\n", img, img * count
         printf "ratio (convert / ours):  %7.2f\n", theirs / ours
+        printf "ratio (img2pdf / ours):  %7.2f\n", img / ours
         printf "our peak working set:    %7.1f MB (peak pagefile usage %.1f MB)\n", worst(oursFile, "peak_working_set_mb"), worst(oursFile, "peak_pagefile_mb")
         printf "convert peak resident:   %7.1f MB\n", worst(theirsFile, "peak_rss_kb") / 1024
+        printf "img2pdf peak resident:   %7.1f MB\n", worst(img2pdfFile, "peak_rss_kb") / 1024
+        oc = best(oursCompressFile, "seconds") / count
+        tc = best(theirsCompressFile, "seconds") / count
+        printf "\ncompress at 60, the same %d photos, best of %d runs\n", count, runs
+        printf "ours under Wine:         %7.3f s per file (%.2f s in all), output %.2f MB\n", oc, oc * count, best(oursCompressFile, "output_mb")
+        printf "ImageMagick, per file:   %7.3f s per file (%.2f s in all), output %.2f MB\n", tc, tc * count, magickMb
+        printf "ratio (convert / ours):  %7.2f\n", tc / oc
+        printf "size ratio (ours / convert): %.3f\n", best(oursCompressFile, "output_mb") / magickMb
+        printf "our peak working set:    %7.1f MB\n", worst(oursCompressFile, "peak_working_set_mb")
+        printf "convert peak resident:   %7.1f MB (one file)\n", worst(theirsCompressFile, "peak_rss_kb") / 1024
     }'
