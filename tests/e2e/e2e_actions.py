@@ -180,12 +180,20 @@ class Dialog:
         self.files = e2e_controls.client_rect(lists[0].hwnd) or lists[0].rect
         return True
 
+    def located(self):
+        """Whether the controls' places are known, asking the dialog once more if not."""
+        return self.edit is not None or self.locate()
+
     def name_box(self, shot):
+        if not self.located():
+            return []
         l, t, r, b = self.edit
         return [shot.px(x, y) for y in range(t, b) for x in range(l, r)]
 
     def name_box_empty(self, shot):
         """No text: what is not white is at most the caret, a line one or two pixels wide."""
+        if not self.located():
+            return False
         l, t, r, b = self.edit
         columns = [x for x in range(l, r) if any(min(shot.px(x, y)) < 235 for y in range(t, b))]
         return not columns or columns[-1] - columns[0] < 3
