@@ -233,6 +233,8 @@ def run(e, log, icon_box):
     type_label(e, w, NEW_LABEL)
     w.click("add button")
     time.sleep(0.3)
+    # A balloon of an earlier step may still rise late; the save's own must be a new one.
+    e2e_actions.dismiss_balloon(e)
     had_balloon = e2e_actions.balloon_box(e)
     w.click("save button")
     gone = e.poll(lambda: window_rect()[0] is None)
@@ -244,8 +246,8 @@ def run(e, log, icon_box):
             filled and saved and gone and b"Label_2=" + NEW_LABEL.encode() + b"\r\nTarget_2=https://github.com/\r\n"
             in web and data.count(b"Label_") == original.count(b"Label_"),
             f"filled: {filled}, gone: {gone}, file: {data!r}", e.grab())
-    box = e.poll(lambda: e2e_actions.balloon_box(e))
-    R.check("settings: the save shows a balloon from the tray", box is not None and had_balloon is None,
+    box = e.poll(lambda: e2e_actions.balloon_box(e) not in (None, had_balloon) and e2e_actions.balloon_box(e))
+    R.check("settings: the save shows a balloon from the tray", bool(box),
             f"box {box}, before {had_balloon}", e.grab())
     e2e_actions.dismiss_balloon(e)
     ok, after_areas = web_label_areas(e, log)
