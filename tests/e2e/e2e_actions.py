@@ -43,7 +43,7 @@ GLASS = "glass.png"                 # 60 x 40: left half transparent, right half
 GLASS_BLUE = (0x20, 0x50, 0xC0)
 MANY = 300
 MANY_NAME = "summer-holiday-snapshot-number-%03d.png"
-BIG = 12
+BIG = 36
 BIG_NAME = "photo-%02d.jpg"
 
 
@@ -578,7 +578,7 @@ def scenario_scroll_during_job(e, log, env):
             delays.append(round(time.monotonic() - t0, 2) if arrived else None)
             time.sleep(0.2)
         running = not any(l.startswith("ExecutePdf: Finished") for l in log.since(mark))
-        e.R.check("job: while the 12-photo PDF is still being written, a click and each scroll reach "
+        e.R.check(f"job: while the {BIG}-photo PDF is still being written, a click and each scroll reach "
                   "notepad within 1 s",
                   chosen and started and running and all(t is not None and t < 1.0 for t in delays),
                   f"chosen {chosen}, job started {started}, still running {running}, delays (s) {delays}")
