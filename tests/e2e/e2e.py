@@ -18,6 +18,7 @@ import time
 
 import e2e_actions
 import e2e_capture
+import e2e_controls
 import e2e_dpi
 import e2e_edges
 import e2e_settings
@@ -74,6 +75,7 @@ OPENING_LINES = [
 STAMP = re.compile(r"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] ")
 
 DEADLINE = 8.0  # seconds any single expected change may take
+ABOUT_TITLE = "^Tentang Tarvix Tool"
 
 
 # ---------------------------------------------------------------- screen and input
@@ -793,26 +795,35 @@ def scenario_renders(log):
 
 
 def open_tray_menu(icon_box):
-    """Right-clicks the tray icon; returns (opened, screen before, screen after, menu box).
+    """Right-clicks the tray icon; returns (opened, screen before, screen of the menu, menu box).
 
-    The menu is the changed area next to the pointer (other windows may repaint as they lose
-    the focus, but not next to the tray). It holds six rows: four entries, two separators,
-    so it is far taller than one row and wider than the icon."""
+    The menu's window is found by its class; the pointer then rests on the menu's frame, which
+    lights no entry and sends the icon's tooltip away, and the menu counts as open once all its
+    entries show. The box is (left, top, right, bottom), inclusive."""
     ix, iy = (icon_box[0] + icon_box[2]) // 2, (icon_box[1] + icon_box[3]) // 2
     xdo("mousemove", ix, iy)
     before = grab()
     xdo("click", 3)
+    menu = poll(e2e_controls.menu_window)
+    if menu is None:
+        return False, before, grab(), None
+    rect = menu.rect
+    xdo("mousemove", rect[0] + 1, rect[1] + 1)
+    poll(lambda: not any(e2e_controls.overlaps(t, rect) for t in e2e_controls.tooltips()), timeout=3)
+    ok, shot = wait_for(lambda s: e2e_controls.menu_entries(s, rect, len(e2e_controls.TRAY_MENU)) is not None)
+    return ok, before, shot, (rect[0], rect[1], rect[2] - 1, rect[3] - 1)
 
-    def menu_box(s):
-        box = changed_area_near(before, s, ix, iy)
-        return box if box and box[2] - box[0] > 80 and box[3] - box[1] > 40 else None
 
-    ok, shot = wait_for(lambda s: menu_box(s) is not None)
-    return ok, before, shot, menu_box(shot)
+def tray_menu_row(shot, box, text):
+    """The y of the open tray menu's entry with that text, or None."""
+    point = e2e_controls.tray_menu_entry(shot, (box[0], box[1], box[2] + 1, box[3] + 1), text)
+    return point[1] if point else None
 
 
 def point_at_menu_row(box, shot, row_y):
     """Points at a row of the open menu; returns whether it lit up (the caller clicks)."""
+    if row_y is None:
+        return False
     xdo("mousemove", (box[0] + box[2]) // 2, row_y)
     lit, _ = wait_for(lambda s: any(s.px(x, row_y) != shot.px(x, row_y) for x in range(box[0] + 4, box[2] - 4)))
     return lit
@@ -828,29 +839,25 @@ def scenario_menu(icon_box, log):
         xdo("click", 1)
         return lit
 
-    # Six rows: settings, a separator, about, a separator, start with Windows, Exit. The middle of
-    # the menu is the bottom edge of the about entry, so aim a few pixels above it.
     ok, before, shot, box = open_tray_menu(icon_box)
     if not R.check("menu: a right click on the tray icon opens its menu", ok, f"box {box}", shot):
         return
-    lit = choose(box, shot, (box[1] + box[3]) // 2 - 5)
-    cx, cy = SCREEN_W // 2, SCREEN_H // 2
-
-    def about_box(s):
-        box = changed_area_near(before, s, cx, cy, reach=300)
-        return box if box and box[2] - box[0] > 200 and box[3] - box[1] > 100 else None
-
-    ok, shot = wait_for(lambda s: about_box(s) is not None)
-    R.check("menu: the about entry shows a message box", lit and ok, f"lit: {lit}, box {about_box(shot)}", shot)
-    if ok:
-        box = about_box(shot)
+    rows = [tray_menu_row(shot, box, text) for text in e2e_controls.TRAY_MENU]
+    print(f"      tray menu {box}, its entries' rows at y {rows}", flush=True)
+    lit = choose(box, shot, rows[1])
+    about = poll(lambda: e2e_controls.top_window(ABOUT_TITLE, "#32770"))
+    R.check("menu: the about entry shows a message box", lit and about is not None, f"lit: {lit}, box {about}",
+            grab())
+    if about:
+        rect = about.rect
         # Without a window manager the keys go to the X window that last had the focus.
-        focus_window("^Tentang Tarvix Tool")
+        focus_window(ABOUT_TITLE)
         xdo("key", "Return")
-        # Closed once the area it covered looks as it did before the menu opened.
-        gone, shot = wait_for(lambda s: all(s.px(x, y) == before.px(x, y)
-                                            for x in range(box[0], box[2], 7) for y in range(box[1], box[3], 7)))
-        R.check("menu: the about box closes with its default button", gone, "", shot)
+        # Closed once its window is gone and the area it covered looks as before the menu opened.
+        gone = poll(lambda: e2e_controls.top_window(ABOUT_TITLE, "#32770") is None)
+        restored, shot = wait_for(lambda s: all(s.px(x, y) == before.px(x, y)
+                                                for x in range(rect[0], rect[2], 7) for y in range(rect[1], rect[3], 7)))
+        R.check("menu: the about box closes with its default button", gone and restored, f"gone {gone}", shot)
 
     e2e_settings.run(sys.modules[__name__], log, icon_box)
 
@@ -910,7 +917,7 @@ def scenario_exit(program, icon_box, log, env):
         ok, _, shot, box = open_tray_menu(icon_box)
         if not R.check("exit: a right click on the tray icon opens its menu", ok, f"box {box}", shot):
             return
-        ok = point_at_menu_row(box, shot, box[3] - 10)
+        ok = point_at_menu_row(box, shot, tray_menu_row(shot, box, "Exit"))
         R.check("exit: the pointer highlights the menu's last entry", ok, "", grab())
         xdo("click", 1)
         try:
@@ -940,6 +947,8 @@ def main():
     log = Log(os.path.join(home, "Temp", "TarvixTool.log"))
     program = subprocess.Popen(["wine", EXE], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
+        # Started while the program starts, so that its own Wine start-up costs nothing later.
+        e2e_controls.start(OUT, env)
         icon_box = scenario_startup(user, home, log)
         wheel = scenario_open_and_aim(log)
         scenario_cancel(wheel, log)
@@ -972,6 +981,7 @@ def main():
     finally:
         if program.poll() is None:
             program.kill()
+        e2e_controls.stop()
     # The shell entry point prints the summary line after it has cleaned up.
     with open(os.path.join(OUT, "result"), "w") as f:
         f.write(f"{R.passed} {R.failed}\n")

@@ -15,6 +15,8 @@ import subprocess
 import sys
 import time
 
+import e2e_controls
+
 MEDIA_WIN = "C:\\media"
 IMAGE_PICKER = "^Open$"
 PDF_PICKER = "^Pilih File PDF untuk di-Split / Unmerge$"
@@ -30,19 +32,18 @@ PDF_SPLIT = [(5, 4)]
 # that rise from the tray (bottom right).
 WHEEL_AT = (820, 430)
 
-# Inside the open-file dialog, relative to its top-left corner (Wine's own layout, 658 x 414).
-NAME_TEXT = (232, 321, 510, 333)   # the file-name box's text row, right of the caret
-NAME_BOX = (370, 327)              # a point inside the file-name box
-CARET = (226, 320, 232, 334)       # where the caret of the empty file-name box blinks
-FIRST_ITEM = (180, 66)             # first entry of the file list
-CANCEL_BUTTON = (594, 356)
+# The open-file dialog's controls by their documented ids: the file-name box is an edit inside
+# the combo box cmb13 (edt1 in older layouts); Cancel is IDCANCEL.
+NAME_BOX_IDS = (0x47C, 0x480)
+CANCEL_ID = 2
+SEEN_DIALOG = []                   # the first dialog's size, printed once for the record
 
 PAIR = ("a.png", 64, 48), ("b.jpg", 80, 60)
 GLASS = "glass.png"                 # 60 x 40: left half transparent, right half opaque blue
 GLASS_BLUE = (0x20, 0x50, 0xC0)
 MANY = 300
 MANY_NAME = "summer-holiday-snapshot-number-%03d.png"
-BIG = 12
+BIG = 36
 BIG_NAME = "photo-%02d.jpg"
 
 
@@ -64,10 +65,13 @@ def make_fixtures(root):
     convert("-size", "8x6", "xc:orange", "PNG24:" + seed)
     for i in range(2, MANY + 1):
         shutil.copyfile(seed, os.path.join(root, "many", MANY_NAME % i))
-    # Photo-sized pages keep the PDF job busy for several seconds.
+    # Photo-sized pages keep the PDF job busy for several seconds. They are portraits taken with
+    # the camera turned (EXIF orientation 6), as phones write them: each page is then decoded,
+    # turned and encoded, where an upright JPEG would be copied into the PDF in an instant.
     first = os.path.join(root, "big", BIG_NAME % 1)
     convert("-size", "1000x750", "xc:gray", "-seed", "7", "+noise", "Random", "-resize", "4000x3000!",
             "-quality", "85", first)
+    subprocess.run(["exiftool", "-q", "-overwrite_original", "-Orientation#=6", first], check=True)
     for i in range(2, BIG + 1):
         shutil.copyfile(first, os.path.join(root, "big", BIG_NAME % i))
 
@@ -153,36 +157,57 @@ def find_window(title):
 
 
 class Dialog:
-    """An open-file dialog on the screen, driven by keyboard and mouse."""
+    """An open-file dialog on the screen, driven by keyboard and mouse; its controls' places come
+    from the dialog itself (they move with the fonts and the DPI)."""
 
     def __init__(self, e, title, found):
         self.e, self.title = e, title
         self.xid, self.box = found[0], found[1:]
+        self.edit = self.files = self.cancel_button = None
+
+    def locate(self):
+        """Finds the file-name box, the file list and Cancel; false while the dialog lacks them."""
+        window = e2e_controls.top_window(self.title, "#32770")
+        if window is None:
+            return False
+        shown = [c for c in e2e_controls.children(window.hwnd) if c.visible]
+        edits = [c for c in shown if c.cls == "Edit" and c.id in NAME_BOX_IDS]
+        cancels = [c for c in shown if c.cls == "Button" and c.id == CANCEL_ID]
+        lists = [c for c in shown if c.cls == "SysListView32"]
+        if not edits or not cancels or not lists:
+            return False
+        self.edit, self.cancel_button = edits[0].rect, cancels[0].rect
+        self.files = e2e_controls.client_rect(lists[0].hwnd) or lists[0].rect
+        return True
+
+    def located(self):
+        """Whether the controls' places are known, asking the dialog once more if not."""
+        return self.edit is not None or self.locate()
+
+    def name_box(self, shot):
+        if not self.located():
+            return []
+        l, t, r, b = self.edit
+        return [shot.px(x, y) for y in range(t, b) for x in range(l, r)]
 
     def name_box_empty(self, shot):
-        x0, y0, x1, y1 = NAME_TEXT
-        ox, oy = self.box[0], self.box[1]
-        return all(min(shot.px(ox + x, oy + y)) >= 235 for y in range(y0, y1, 2) for x in range(x0, x1, 2))
+        """No text: what is not white is at most the caret, a line one or two pixels wide."""
+        if not self.located():
+            return False
+        l, t, r, b = self.edit
+        columns = [x for x in range(l, r) if any(min(shot.px(x, y)) < 235 for y in range(t, b))]
+        return not columns or columns[-1] - columns[0] < 3
 
     def name_box_selected(self, shot):
         """The box's text is highlighted (as after Enter on the folder it already shows)."""
-        x0, y0, x1, y1 = NAME_TEXT
-        ox, oy = self.box[0], self.box[1]
-        return any(p[2] > 180 and p[0] < 120 for p in
-                   (shot.px(ox + x, oy + y) for y in range(y0, y1, 2) for x in range(x0, x1, 4)))
+        return any(p[2] > 180 and p[0] < 120 for p in self.name_box(shot))
 
     def name_box_plain(self, shot):
         return not self.name_box_empty(shot) and not self.name_box_selected(shot)
 
     def caret_shown(self, shot):
-        x0, y0, x1, y1 = CARET
-        ox, oy = self.box[0], self.box[1]
-        return any(max(shot.px(ox + x, oy + y)) < 100 for y in range(y0, y1) for x in range(x0, x1))
-
-    def name_box(self, shot):
-        x0, y0, x1, y1 = NAME_TEXT
-        ox, oy = self.box[0], self.box[1]
-        return [shot.px(ox + x, oy + y) for y in range(y0, y1) for x in range(x0, x1)]
+        """In the empty box, anything dark is the caret."""
+        return any(max(p) < 100 for p in self.name_box(shot))
 
     def gone(self):
         return self.e.poll(lambda: find_window(self.title) is None)
@@ -190,7 +215,7 @@ class Dialog:
     def type_and_wait(self, text):
         """Types into the file-name box and waits until the text shows there."""
         self.e.xdo("type", "--delay", "12", text)
-        return self.e.wait_for(lambda s: not self.name_box_empty(s))[0]
+        return trouble(self.e.wait_for(lambda s: not self.name_box_empty(s)), f"typed {text[:40]!r} never showed")
 
     def enter_folder(self, folder):
         """Typed folder + Enter: the dialog goes there and empties the file-name box, or, when it
@@ -198,27 +223,30 @@ class Dialog:
         if not self.type_and_wait(folder):
             return False
         self.e.xdo("key", "Return")
-        return self.e.wait_for(lambda s: self.name_box_empty(s) or self.name_box_selected(s))[0]
+        return trouble(self.e.wait_for(lambda s: self.name_box_empty(s) or self.name_box_selected(s)),
+                       f"Enter on {folder} neither emptied nor selected the name")
 
     def choose(self, folder, names):
         """Types the folder, then the (quoted) names, and confirms; true once the dialog closed."""
         if not self.enter_folder(folder) or not self.type_and_wait(names):
             return False
         self.e.xdo("key", "Return")
-        return self.gone()
+        return trouble((self.gone(), None), "the dialog stayed open after the names")
 
     def choose_whole_folder(self, folder):
         """Selects every file of the folder in the list: the first, then Shift+End."""
         if not self.enter_folder(folder):
             return False
-        self.e.xdo("mousemove", self.box[0] + FIRST_ITEM[0], self.box[1] + FIRST_ITEM[1], "click", 1)
+        # The first entry starts at the list's top left corner, and it is at least as tall and
+        # wide as its small icon (16 pixels at 96 DPI): a point inside that icon hits it.
+        self.e.xdo("mousemove", self.files[0] + 8, self.files[1] + 8, "click", 1)
         ok, one = self.e.wait_for(self.name_box_plain)
-        if not ok:
+        if not trouble((ok, one), "a click on the first file put no plain name in the box"):
             return False
         self.e.xdo("key", "shift+End")
         # The box then lists every name in quotes, which shifts what it shows.
-        ok, _ = self.e.wait_for(lambda s: self.name_box(s) != self.name_box(one))
-        if not ok:
+        if not trouble(self.e.wait_for(lambda s: self.name_box(s) != self.name_box(one)),
+                       "Shift+End changed nothing in the box"):
             return False
         self.e.xdo("key", "Return")
         return self.gone()
@@ -228,7 +256,7 @@ class Dialog:
         return self.gone()
 
     def click_cancel(self):
-        self.e.xdo("mousemove", self.box[0] + CANCEL_BUTTON[0], self.box[1] + CANCEL_BUTTON[1], "click", 1)
+        self.e.xdo("mousemove", *e2e_controls.centre(self.cancel_button), "click", 1)
         return self.gone()
 
 
@@ -241,13 +269,29 @@ def wait_dialog(e, title):
     box as a person's would. The blinking caret there says the box has the focus."""
     found = e.poll(lambda: find_window(title))
     if not found:
+        print(f"      picker: no window {title}", flush=True)
         return None
     d = Dialog(e, title, found)
-    if not e.wait_for(d.name_box_empty)[0]:
+    if not trouble((e.poll(d.locate), None), "its controls were not found") or \
+            not trouble(e.wait_for(d.name_box_empty), "the file-name box never showed empty"):
         return None
+    if not SEEN_DIALOG:
+        SEEN_DIALOG.append(d.box)
+        print(f"      the open-file dialog is {d.box[2]} x {d.box[3]}; file-name box {d.edit}, list {d.files}, "
+              f"Cancel {d.cancel_button}", flush=True)
     subprocess.run(["xdotool", "windowfocus", "--sync", d.xid], timeout=5, check=False)
-    e.xdo("mousemove", d.box[0] + NAME_BOX[0], d.box[1] + NAME_BOX[1], "click", 1)
-    return d if e.wait_for(d.caret_shown, timeout=3)[0] else None
+    e.xdo("mousemove", *e2e_controls.centre(d.edit), "click", 1)
+    return d if trouble(e.wait_for(d.caret_shown, timeout=3), "no caret after a click in the file-name box") else None
+
+
+def trouble(result, what):
+    """result is (ok, screenshot or None); a step that did not happen is said in the run's output,
+    with the screenshot, since the check that fails names only the whole choice."""
+    ok, shot = result
+    if not ok:
+        where = f" (screenshot: {shot.save('picker-trouble')})" if shot is not None else ""
+        print(f"      picker: {what}{where}", flush=True)
+    return bool(ok)
 
 
 def close_dialogs(e):
@@ -258,34 +302,29 @@ def close_dialogs(e):
             if not found:
                 break
             print(f"      closing a picker left open: {title}", flush=True)
-            Dialog(e, title, found).click_cancel()
+            d = Dialog(e, title, found)
+            if d.locate():
+                d.click_cancel()
+            else:
+                subprocess.run(["xdotool", "windowfocus", "--sync", d.xid], timeout=5, check=False)
+                d.cancel()
 
 
-def balloon_box(e, shot):
-    """Bounding box of what covers the desktop above the tray (where balloons rise), or None."""
-    desktop = shot.px(e.SCREEN_W - 20, 20)
-    xs, ys = [], []
-    for y in range(e.SCREEN_H - 220, e.SCREEN_H - 22, 3):
-        for x in range(e.SCREEN_W - 460, e.SCREEN_W, 3):
-            if not e.close(shot.px(x, y), desktop, 12):
-                xs.append(x)
-                ys.append(y)
-    if len(xs) < 200:
-        return None
-    box = min(xs), min(ys), max(xs), max(ys)
-    return box if box[2] - box[0] > 120 and box[3] - box[1] > 40 else None
+def balloon_box(e):
+    """(left, top, right, bottom) of a balloon on the screen, or None."""
+    found = e2e_controls.balloons()
+    return found[0] if found else None
 
 
 def dismiss_balloon(e):
-    """Clicks a balloon away so that later scenarios near the tray see a plain desktop."""
+    """Clicks balloons away so that later scenarios near the tray see a plain desktop."""
     for _ in range(3):
-        box = balloon_box(e, e.grab())
+        box = balloon_box(e)
         if not box:
             return True
-        e.xdo("mousemove", (box[0] + box[2]) // 2, (box[1] + box[3]) // 2, "click", 1)
-        if e.wait_for(lambda s: balloon_box(e, s) is None, timeout=3)[0]:
-            return True
-    return e.wait_for(lambda s: balloon_box(e, s) is None, timeout=15)[0]
+        e.xdo("mousemove", *e2e_controls.centre(box), "click", 1)
+        e.poll(lambda: balloon_box(e) != box, timeout=3)
+    return bool(e.poll(lambda: balloon_box(e) is None, timeout=15))
 
 
 # ---------------------------------------------------------------- the wheel
@@ -354,7 +393,7 @@ def scenario_compress_pair(e, log):
 
 
 def scenario_pdf_pair(e, log):
-    before = e.grab()
+    had_balloon = balloon_box(e)
     mark = start_action(e, log, IMAGE_TO_PDF)
     if mark is None:
         return
@@ -375,9 +414,9 @@ def scenario_pdf_pair(e, log):
     e.R.check("pdf: qpdf accepts it; pdfinfo counts 2 pages; one JPEG per page at its input's size",
               rc == 0 and pdf_pages(pdf) == 2 and images == want,
               f"qpdf {rc}: {out.strip()[-300:]}; pages {pdf_pages(pdf)}; images {images}")
-    ok, shot = e.wait_for(lambda s: balloon_box(e, s) is not None and balloon_box(e, before) is None)
-    e.R.check("pdf: a balloon rises from the tray when the PDF is written", ok,
-              f"box now {balloon_box(e, shot)}, before {balloon_box(e, before)}", shot)
+    box = e.poll(lambda: balloon_box(e))
+    e.R.check("pdf: a balloon rises from the tray when the PDF is written", box is not None and had_balloon is None,
+              f"box now {box}, before {had_balloon}", e.grab())
 
 
 def scenario_split(e, log):
@@ -539,7 +578,7 @@ def scenario_scroll_during_job(e, log, env):
             delays.append(round(time.monotonic() - t0, 2) if arrived else None)
             time.sleep(0.2)
         running = not any(l.startswith("ExecutePdf: Finished") for l in log.since(mark))
-        e.R.check("job: while the 12-photo PDF is still being written, a click and each scroll reach "
+        e.R.check(f"job: while the {BIG}-photo PDF is still being written, a click and each scroll reach "
                   "notepad within 1 s",
                   chosen and started and running and all(t is not None and t < 1.0 for t in delays),
                   f"chosen {chosen}, job started {started}, still running {running}, delays (s) {delays}")

@@ -372,8 +372,8 @@ def cancel_save_noting(seen):
         found = e.poll(lambda: find_window(SAVE_DIALOG))
         if not found:
             return False, False
-        _, shot = e.wait_for(lambda s: e2e_actions.balloon_box(e, s) is not None, timeout=5)
-        seen.append((found, e2e_actions.balloon_box(e, shot), shot))
+        balloon = e.poll(lambda: e2e_actions.balloon_box(e), timeout=5)
+        seen.append((found, balloon, e.grab()))
         subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], timeout=5, check=False)
         e.xdo("key", "Escape")
         return True, bool(e.poll(lambda: find_window(SAVE_DIALOG) is None))
@@ -383,7 +383,7 @@ def cancel_save_noting(seen):
 def dismiss_capture_balloon(e):
     """Clicks the last capture's balloon away. The tray shows a balloon about 2 s after it is
     asked for, so it is awaited first: otherwise it could rise in the middle of a later check."""
-    e.wait_for(lambda s: e2e_actions.balloon_box(e, s) is not None, timeout=5)
+    e.poll(lambda: e2e_actions.balloon_box(e), timeout=5)
     return e2e_actions.dismiss_balloon(e)
 
 

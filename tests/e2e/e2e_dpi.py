@@ -58,18 +58,13 @@ def label_lines(e2e, wheel, shot, n, scale):
                     count += 1
                     xs.append(x)
             rows.append(count >= 2)
-        lines, inside, gap = 0, False, 0
-        first = last = None
-        for i, on in enumerate(rows):
-            if on:
-                if not inside and (lines == 0 or gap > max(1, round(scale))):
-                    lines += 1
-                inside, gap = True, 0
-                first = i if first is None else first
-                last = i
-            else:
-                gap += 1
-                inside = False
+        # Lines from the ink's height rather than from gaps between rows, which some fonts leave
+        # inside one line (a thin stroke at the top of a capital): one line of any font is at most
+        # about one em tall, each wrapped line adds at least 1.15 em.
+        on = [i for i, lit in enumerate(rows) if lit]
+        first, last = (on[0], on[-1]) if on else (None, None)
+        em = 9.5 * 96 / 72 * scale
+        lines = 1 + sum(last - first + 1 > t * em for t in (1.4, 2.65, 3.9)) if on else 0
         ink = (min(xs), top + first, max(xs), top + last) if xs and first is not None else None
         box = wheel.screen(ax - 48, ay + 1) + wheel.screen(ax + 48, ay + 23)
         results.append((lines, ink, box))

@@ -7,26 +7,29 @@ control texts; run_scaled() opens the window in the 144-DPI start and compares.
 """
 
 import os
+import re
 import subprocess
 import time
 
 import e2e_actions
+import e2e_controls
 
 TITLE = "Tarvix Tool Pro - Pengaturan Wheel"
 NEW_LABEL = "Kode"
 LIVE_LABEL = "Tonton Video"
 GITHUB, YOUTUBE = 2, 0                  # sector indices on the WEB layer
 
-# Controls whose text must show whole: (name, x, y, width, height, inset) at 96 DPI, client
-# coordinates; the inset keeps a button's border out of the text's ink.
+# Controls whose text must show whole, by their text; the inset (at 96 DPI) keeps a button's
+# border out of the text's ink.
 TEXT_CONTROLS = [
-    ("list caption", 20, 55, 520, 18, 0),
-    ("label caption", 20, 230, 100, 18, 0),
-    ("target caption", 20, 265, 100, 18, 0),
-    ("add button", 120, 300, 140, 30, 4),
-    ("delete button", 270, 300, 120, 30, 4),
-    ("reset button", 400, 300, 140, 30, 4),
-    ("save button", 380, 350, 160, 34, 4),
+    ("list caption", "STATIC", "Daftar Sektor Wheel (Maksimal 5 Sektor per Layer):", 0),
+    ("label caption", "STATIC", "Nama / Label:", 0),
+    ("target caption", "STATIC", "URL / Target:", 0),
+    ("add button", "BUTTON", "+ Tambah / Update", 4),
+    ("delete button", "BUTTON", "- Hapus Sektor", 4),
+    ("reset button", "BUTTON", "Reset Default", 4),
+    # The stored text keeps the doubled ampersand that shows as one.
+    ("save button", "BUTTON", "Simpan && Terapkan", 4),
 ]
 BASE = {}                               # what run() saw at 96 DPI, for run_scaled()
 
@@ -50,46 +53,55 @@ def window_rect():
 
 
 class Window:
-    """The open window: its outer rectangle, its client origin and the DPI scale."""
+    """The open window: its outer rectangle, its controls' rectangles (from the window itself)
+    and the DPI scale."""
 
     def __init__(self, e, rect, scale):
         self.e, self.rect, self.scale = e, rect, scale
-        self.origin = None
+        self.hwnd = None
+        self.controls = {}
 
-    def find_client(self, shot):
-        """The client origin, found from the list box's white inside (its edge is 2 px)."""
-        x, y, w, h = self.rect
-        row = y + int(h * 0.4)
-        mid = x + w // 2
-        white = lambda px, py: min(shot.px(px, py)) >= 250
-        if not white(mid, row):
+    def locate(self):
+        """Finds the controls; false until the window has them all."""
+        window = e2e_controls.top_window("^" + re.escape(TITLE) + "$")
+        if window is None:
             return False
-        left = mid
-        while left > x and white(left - 1, row):
-            left -= 1
-        top = row
-        while top > y and white(mid, top - 1):
-            top -= 1
-        self.origin = (left - round(20 * self.scale) - 2, top - round(75 * self.scale) - 2)
+        shown = [c for c in e2e_controls.children(window.hwnd) if c.visible]
+        found = {}
+        for name, cls, text, _ in TEXT_CONTROLS:
+            hits = [c for c in shown if c.cls.upper() == cls and c.text == text]
+            if hits:
+                found[name] = hits[0]
+        edits = [c for c in shown if c.cls.upper() == "EDIT"]
+        lists = [c for c in shown if c.cls.upper() == "LISTBOX"]
+        if len(found) < len(TEXT_CONTROLS) or len(edits) < 2 or not lists:
+            return False
+        # Created in this order: the label field, then the target field.
+        found["label field"], found["target field"] = edits[0], edits[1]
+        found["list"] = lists[0]
+        self.hwnd = window.hwnd
+        self.controls = found
         return True
 
-    def at(self, cx, cy):
-        return (self.origin[0] + round(cx * self.scale), self.origin[1] + round(cy * self.scale))
-
-    def click(self, cx, cy):
-        self.e.xdo("mousemove", *self.at(cx, cy), "click", 1)
+    def click(self, name):
+        self.e.xdo("mousemove", *e2e_controls.centre(self.controls[name].rect), "click", 1)
 
     def list_line(self, i):
-        """Client point of list line i (from 0): the lines are as tall as the message font's rows."""
-        row = 13 * self.scale
-        return 60, 75 + 2 + (i + 0.5) * row / self.scale
+        """Screen point of list line i (from 0), from the list box's own line height."""
+        rows = e2e_controls.listbox_rows(self.controls["list"].hwnd)
+        if rows is None:
+            return e2e_controls.centre(self.controls["list"].rect)
+        _, top, height, client = rows
+        return client[0] + 40, client[1] + (i - top) * height + height // 2
 
-    def ink(self, shot, cx, cy, cw, ch, inset=4):
+    def click_line(self, i):
+        self.e.xdo("mousemove", *self.list_line(i), "click", 1)
+
+    def ink(self, shot, name, inset=4):
         """Bounding box, in screen pixels, of the dark text inside a control, and whether it keeps
         clear of the control's right and bottom edges (text cut by the control would reach them)."""
         inset = round(inset * self.scale)
-        x0, y0 = self.at(cx, cy)
-        x1, y1 = self.at(cx + cw, cy + ch)
+        x0, y0, x1, y1 = self.controls[name].rect
         xs, ys = [], []
         for py in range(y0 + inset, y1 - inset):
             for px in range(x0 + inset, x1 - inset):
@@ -101,8 +113,17 @@ class Window:
         box = (min(xs), min(ys), max(xs), max(ys))
         return box, box[2] < x1 - inset - 2 and box[3] < y1 - inset - 1
 
+    def field_filled(self, shot):
+        return self.ink(shot, "label field")[0] is not None
+
     def inks(self, shot):
-        return {name: self.ink(shot, *r) for name, *r in TEXT_CONTROLS}
+        return {name: self.ink(shot, name, inset) for name, _, _, inset in TEXT_CONTROLS}
+
+    def close(self):
+        box = e2e_controls.close_box(self.hwnd)
+        if box:
+            self.e.xdo("mousemove", *e2e_controls.centre(box), "click", 1)
+        return box is not None
 
 
 def config_path(e):
@@ -119,11 +140,11 @@ def read_config(e):
 
 
 def open_from_menu(e, icon_box):
-    """Chooses "Pengaturan Wheel (Settings)", the menu's first row; true when the row lit up."""
+    """Chooses "Pengaturan Wheel (Settings)" in the tray menu; true when the entry lit up."""
     ok, _, shot, box = e.open_tray_menu(icon_box)
     if not ok:
         return False
-    lit = e.point_at_menu_row(box, shot, box[1] + (box[3] - box[1]) // 7)
+    lit = e.point_at_menu_row(box, shot, e.tray_menu_row(shot, box, e2e_controls.TRAY_MENU[0]))
     e.xdo("click", 1)
     return lit
 
@@ -134,7 +155,11 @@ def wait_window(e, scale):
     if not rect:
         return None
     w = Window(e, rect, scale)
-    ok, _ = e.wait_for(w.find_client)
+    if not e.poll(w.locate):
+        return None
+    # Drawn once the list shows white below its five lines.
+    l, _, r, b = w.controls["list"].rect
+    ok, _ = e.wait_for(lambda s: all(min(s.px(x, b - round(8 * scale))) >= 250 for x in range(l + 8, r - 30, 10)))
     return w if ok else None
 
 
@@ -149,7 +174,7 @@ def focus(e, w):
 def type_label(e, w, text):
     """Replaces the label field's text (its end, then back over it) with text."""
     focus(e, w)
-    w.click(400, 239)
+    w.click("label field")
     e.xdo("key", "End")
     e.xdo("key", "--repeat", "40", "BackSpace")
     e.xdo("type", "--delay", "20", text)
@@ -186,7 +211,6 @@ def run(e, log, icon_box):
     seen_ok, before_areas = web_label_areas(e, log)
     original = read_config(e)
 
-    clean = e.grab()
     lit = open_from_menu(e, icon_box)
     w = wait_window(e, 1.0)
     shot = e.grab()
@@ -204,12 +228,15 @@ def run(e, log, icon_box):
 
     # Line 3 of the list opened on the web tab is GitHub; a new label for it, then save.
     focus(e, w)
-    w.click(*w.list_line(GITHUB))
-    filled, _ = e.wait_for(lambda s: w.ink(s, 120, 227, 420, 24)[0] is not None)
+    w.click_line(GITHUB)
+    filled, _ = e.wait_for(w.field_filled)
     type_label(e, w, NEW_LABEL)
-    w.click(190, 315)                                   # "+ Tambah / Update"
+    w.click("add button")
     time.sleep(0.3)
-    w.click(460, 367)                                   # "Simpan & Terapkan"
+    # A balloon of an earlier step may still rise late; the save's own must be a new one.
+    e2e_actions.dismiss_balloon(e)
+    had_balloon = e2e_actions.balloon_box(e)
+    w.click("save button")
     gone = e.poll(lambda: window_rect()[0] is None)
     saved = e.poll(lambda: b"Label_2=" + NEW_LABEL.encode() + b"\r\n" in read_config(e))
     data = read_config(e)
@@ -219,9 +246,9 @@ def run(e, log, icon_box):
             filled and saved and gone and b"Label_2=" + NEW_LABEL.encode() + b"\r\nTarget_2=https://github.com/\r\n"
             in web and data.count(b"Label_") == original.count(b"Label_"),
             f"filled: {filled}, gone: {gone}, file: {data!r}", e.grab())
-    ok, shot = e.wait_for(lambda s: e2e_actions.balloon_box(e, s) is not None
-                                    and e2e_actions.balloon_box(e, clean) is None)
-    R.check("settings: the save shows a balloon from the tray", ok, "", shot)
+    box = e.poll(lambda: e2e_actions.balloon_box(e) not in (None, had_balloon) and e2e_actions.balloon_box(e))
+    R.check("settings: the save shows a balloon from the tray", bool(box),
+            f"box {box}, before {had_balloon}", e.grab())
     e2e_actions.dismiss_balloon(e)
     ok, after_areas = web_label_areas(e, log)
     R.check("settings: the next M4 press shows the new label on the WEB layer (only that sector's label changed)",
@@ -244,13 +271,12 @@ def run(e, log, icon_box):
     # An edit closed with the close box: live at once, the file untouched.
     saved_bytes = read_config(e)
     focus(e, w)
-    w.click(*w.list_line(YOUTUBE))
-    e.wait_for(lambda s: w.ink(s, 120, 227, 420, 24)[0] is not None)
+    w.click_line(YOUTUBE)
+    e.wait_for(w.field_filled)
     type_label(e, w, LIVE_LABEL)
-    w.click(190, 315)
+    w.click("add button")
     time.sleep(0.3)
-    x, y, width, _ = w.rect
-    e.xdo("mousemove", x + width - round(14 * w.scale), y + round(11 * w.scale), "click", 1)
+    w.close()
     gone = e.poll(lambda: window_rect()[0] is None)
     ok, live_areas = web_label_areas(e, log)
     R.check("settings: the close box closes the window; the edit is on the wheel at once, config.ini unchanged",
@@ -263,18 +289,18 @@ def run(e, log, icon_box):
     w = wait_window(e, 1.0)
     if w is not None:
         focus(e, w)
-        w.click(470, 315)
+        w.click("reset button")
         asked = e.poll(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Konfirmasi"],
                                               capture_output=True, text=True).stdout.strip())
         if asked:
             subprocess.run(["xdotool", "windowfocus", "--sync", asked.split()[0]], timeout=5, check=False)
             e.xdo("key", "Return")
         time.sleep(0.5)
-        w.click(460, 367)
+        w.click("save button")
     back = e.poll(lambda: read_config(e) == e.DEFAULT_CONFIG)
     R.check("settings: Reset Default, confirmed, then Simpan & Terapkan writes the default sectors again",
             w is not None and back, f"file: {read_config(e)!r}", e.grab())
-    e.wait_for(lambda s: e2e_actions.balloon_box(e, s) is not None, timeout=3)
+    e.poll(lambda: e2e_actions.balloon_box(e), timeout=3)
     e2e_actions.dismiss_balloon(e)
 
 
@@ -307,7 +333,6 @@ def run_scaled(e, log, env):
                 bad.append((name, f"text {grow:.2f} times as wide as at 96 DPI"))
     R.check("144 DPI: every control's text shows whole, about 1.5 times as wide as at 96 DPI", not bad, e.fmt(bad, 7),
             shot)
-    x, y, width, _ = w.rect
-    e.xdo("mousemove", x + width - round(14 * w.scale), y + round(11 * w.scale), "click", 1)
+    w.close()
     R.check("144 DPI: the close box closes the settings window", e.poll(lambda: window_rect()[0] is None), "",
             e.grab())

@@ -21,15 +21,16 @@ SETUP, BUILT_EXE, OUT = sys.argv[1], sys.argv[2], sys.argv[3]
 sys.argv = [sys.argv[0], BUILT_EXE, OUT, os.devnull]
 import e2e  # noqa: E402
 import e2e_actions  # noqa: E402
+import e2e_controls  # noqa: E402
 
-from e2e import R, grab, poll, wait_for, xdo, tray_icon_box, SCREEN_W, SCREEN_H  # noqa: E402
+from e2e import R, grab, poll, wait_for, xdo, tray_icon_box  # noqa: E402
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\TarvixTool"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 
 
-def balloon_shown(shot):
-    return e2e_actions.balloon_box(e2e, shot) is not None
+def balloon_shown():
+    return e2e_actions.balloon_box(e2e) is not None
 
 
 # ---------------------------------------------------------------- the prefix
@@ -65,29 +66,25 @@ def choose_autostart(icon_box, log, name):
     """Chooses the entry right above "Exit" in the tray menu; returns the log lines that this
     caused, the screenshot of the open menu, the menu's box and the entry's rows."""
     ok, _, shot, box = e2e.open_tray_menu(icon_box)
-    time.sleep(0.3)  # fully drawn
-    shot = grab()
     if not R.check(f"{name}: a right click on the tray icon opens the menu", ok, f"box {box}", shot):
         return None, shot, None, None
-    x = (box[0] + box[2]) // 2
-    # "Exit" is the last entry; its highlight gives the height of one entry.
-    xdo("mousemove", x, box[3] - 10)
+    entries = e2e_controls.menu_entries(shot, (box[0], box[1], box[2] + 1, box[3] + 1), len(e2e_controls.TRAY_MENU))
+    x, y, _, _ = entries[-1]
+    xdo("mousemove", x, y)
     lit, exit_shot = wait_for(lambda s: lit_band(shot, s, box) is not None)
-    exit_band = lit_band(shot, exit_shot, box)
     if not R.check(f"{name}: the pointer highlights the last entry", lit, f"box {box}", exit_shot):
         return None, shot, None, None
-    entry = exit_band[1] - exit_band[0] + 1
-    y = exit_band[0] - entry // 2 - 1
+    x, y, top, bottom = entries[-2]
     xdo("mousemove", x, y)
-    # Lit: the changed rows now begin one entry above "Exit" (a tooltip may change rows below).
-    lit, entry_shot = wait_for(lambda s: exit_band[0] - entry - 2 <= (lit_band(shot, s, box) or (box[3], 0))[0] <= y)
-    if not R.check(f"{name}: the entry above it lights up", lit, f"exit {exit_band}, now {lit_band(shot, entry_shot, box)}",
-                   entry_shot):
+    # Lit: the changed rows now begin at the entry (a tooltip may change rows below).
+    lit, entry_shot = wait_for(lambda s: top - 3 <= (lit_band(shot, s, box) or (box[3], 0))[0] <= y)
+    if not R.check(f"{name}: the entry above it lights up", lit, f"entry {(top, bottom)}, now "
+                   f"{lit_band(shot, entry_shot, box)}", entry_shot):
         return None, shot, None, None
     mark = log.mark()
     xdo("click", 1)
     poll(lambda: any(l.startswith("Autostart: ") for l in log.since(mark)))
-    return log.since(mark), shot, box, (exit_band[0] - entry, exit_band[0] - 1)
+    return log.since(mark), shot, box, (top, bottom)
 
 
 # ---------------------------------------------------------------- scenarios
@@ -106,6 +103,7 @@ def main():
     log = e2e.Log(os.path.join(home, "Temp", "TarvixTool.log"))
     program = None
     try:
+        e2e_controls.start(OUT, env)
         # ---- silent install
         started = time.monotonic()
         install = subprocess.run(["wine", SETUP, "/S"], env=env, capture_output=True, timeout=90)
@@ -172,8 +170,8 @@ def main():
                 len(lines) == 1 and re.fullmatch(r"AppMain: Tarvix Tool is already running \(tray window "
                                                  r"(?!0{16})[0-9A-F]{16}\), this copy exits", lines[0]) is not None,
                 f"lines: {lines}")
-        shown, shot = wait_for(balloon_shown, timeout=8)
-        R.check("second start: the running copy shows a balloon", shown, "", shot)
+        shown = poll(balloon_shown, timeout=8)
+        R.check("second start: the running copy shows a balloon", shown, "", grab())
         R.check("second start: the running copy goes on, and it alone",
                 program.poll() is None and first_pid is not None and e2e.find_linux_pid() == first_pid,
                 f"first: {first_pid}, now: {e2e.find_linux_pid()}")
@@ -181,8 +179,7 @@ def main():
                 f"before {icon_box}, after {tray_icon_box(grab())}")
         # The balloon goes with a click, so that the menu below finds a plain desktop.
         if shown:
-            xdo("mousemove", SCREEN_W - 150, SCREEN_H - 80, "click", 1)
-            wait_for(lambda s: not balloon_shown(s), timeout=15)
+            e2e_actions.dismiss_balloon(e2e)
 
         # One hook: one press opens one wheel; its release on the wheel's centre runs nothing.
         xdo("mousemove", 500, 350)
@@ -246,6 +243,7 @@ def main():
     finally:
         if program is not None and program.poll() is None:
             program.kill()
+        e2e_controls.stop()
         with open(os.path.join(OUT, "result"), "w") as f:
             f.write(f"{R.passed} {R.failed}\n")
     return 1 if R.failed else 0

@@ -9,6 +9,7 @@
 #
 # Builds nothing. Leaves failure screenshots in <setup folder>/install-e2e/. Ends with one
 # line "N passed, N failed" and a non-zero status when anything failed.
+# TARVIX_E2E_EXTRA_FONTS=DIR adds the font files under DIR to the prefix (see run_e2e.sh).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)

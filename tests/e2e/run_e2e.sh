@@ -7,6 +7,10 @@
 #
 # Builds nothing. Leaves failure screenshots in <exe folder>/e2e/. Ends with one line
 # "N passed, N failed" and a non-zero status when anything failed.
+#
+# TARVIX_E2E_EXTRA_FONTS=DIR copies every font file under DIR into the prefix's Fonts folder,
+# to check that nothing depends on the machine's font set (for example the files of Debian's
+# fonts-wine and fonts-liberation, fetched with apt-get download and unpacked with dpkg-deb -x).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -70,6 +74,7 @@ fixtures_pid=$!
 timeout 120 wineboot -i >"$out/wineboot.log" 2>&1 || setup_fail "wineboot -i failed (see $out/wineboot.log)"
 timeout 60 wineserver -w || setup_fail "wineserver did not settle after wineboot"
 prefix_ready=1
+copy_extra_fonts
 wait "$fixtures_pid" || setup_fail "the input pictures could not be made (see $out/fixtures.log)"
 fixtures_pid=
 mv "$out/media" "$prefix/drive_c/media" || setup_fail "the input pictures could not be moved into the prefix"

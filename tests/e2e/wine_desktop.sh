@@ -58,6 +58,17 @@ start_display() {
   export DISPLAY=":$n"
 }
 
+# TARVIX_E2E_EXTRA_FONTS=DIR: every font file under DIR goes into the prefix's Fonts folder, to
+# check that nothing depends on the machine's font set. Call before the desktop starts.
+copy_extra_fonts() {
+  [ -n "${TARVIX_E2E_EXTRA_FONTS:-}" ] || return 0
+  local fonts=$prefix/drive_c/windows/Fonts count
+  count=$(find "$TARVIX_E2E_EXTRA_FONTS" -type f \( -iname '*.ttf' -o -iname '*.ttc' -o -iname '*.otf' -o -iname '*.fon' \) \
+    -exec cp -t "$fonts" {} + -print | wc -l) || setup_fail "the fonts under $TARVIX_E2E_EXTRA_FONTS could not be copied into $fonts"
+  [ "$count" -gt 0 ] || setup_fail "no font files under $TARVIX_E2E_EXTRA_FONTS"
+  echo "fonts added to the prefix: $count from $TARVIX_E2E_EXTRA_FONTS"
+}
+
 # A fresh prefix at $1 whose programs all join one 1024x768 virtual desktop with a taskbar and tray.
 boot_desktop_prefix() {
   local prefix=$1
@@ -66,6 +77,7 @@ boot_desktop_prefix() {
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   timeout 120 wineboot -i >"$out/wineboot.log" 2>&1 || setup_fail "wineboot -i failed (see $out/wineboot.log)"
   timeout 60 wineserver -w || setup_fail "wineserver did not settle after wineboot"
+  copy_extra_fonts
   # The name "shell" gives the desktop a taskbar with a tray. The values must be in place before
   # the desktop exists, hence the wineserver restart.
   {
