@@ -595,6 +595,40 @@ def scenario_scroll_during_job(e, log, env):
         trace.close()
 
 
+def scenario_web_during_compress(e, log):
+    """The wheel opens and runs a web sector while a Compress job works through the big photos."""
+    mark = start_action(e, log, COMPRESS)
+    if mark is None:
+        return
+    d = wait_dialog(e, IMAGE_PICKER)
+    names = [BIG_NAME % i for i in range(1, BIG + 1)]
+    outs = [media_dir(e, "big", n[:-4] + "-compressed.jpg") for n in names]
+    chosen = d is not None and d.choose(MEDIA_WIN + "\\big", " ".join(f'"{n}"' for n in names))
+    started = e.poll(lambda: "ExecuteCompress: Opening " in "\n".join(log.since(mark)), timeout=20)
+    urls_before = e.read_urls()
+    url = "https://www.youtube.com/"
+    wheel, _, opened, shot = e.open_wheel(9, 420, 330, log)
+    e.xdo("click", 5)
+    e.wait_for(lambda s: not wheel.dots(s, "right"))
+    wheel.move(100, 36)
+    lit, shot = e.wait_for(lambda s: not wheel.sector_hovered(s, 5, 0) and not wheel.dots(s, "right"))
+    e.xdo("mouseup", 9)
+    e.wait_for(wheel.gone)
+    got = e.poll(lambda: e.read_urls() == urls_before + [url])
+    written_then = sum(os.path.exists(p) for p in outs)
+    e.R.check(f"job: while Compress works through {BIG} photos, the wheel opens, flips to WEB and opens "
+              "YouTube", chosen and started and opened and lit and got and written_then < BIG,
+              f"chosen {chosen}, started {started}, opened {opened}, lit {lit}, url {got}, "
+              f"outputs when the URL came {written_then} of {BIG}", shot)
+    done = e.poll(lambda: all(os.path.exists(p) for p in outs), timeout=120, interval=0.5)
+    lines = log.since(mark)
+    opened_in_order = [l.split("Opening ", 1)[1] for l in lines if l.startswith("ExecuteCompress: Opening ")]
+    e.R.check(f"job: Compress then finishes all {BIG} photos, their log lines in input order",
+              done and opened_in_order == [MEDIA_WIN + "\\big\\" + n for n in names]
+              and is_jpeg(outs[0]) and is_jpeg(outs[-1]),
+              f"done {done}, outputs {sum(os.path.exists(p) for p in outs)}, opened {len(opened_in_order)}")
+
+
 def run_all(e, log, env):
     """All media scenarios; e is the e2e module (helpers and its one Results)."""
     if not os.path.isdir(media_dir(e, "pair")):
@@ -605,6 +639,8 @@ def run_all(e, log, env):
         scenario(e, log)
         close_dialogs(e)
     scenario_scroll_during_job(e, log, env)
+    close_dialogs(e)
+    scenario_web_during_compress(e, log)
     close_dialogs(e)
     # The tray's neighbourhood must be plain again for the menu scenarios that follow.
     e.R.check("actions: the balloons are gone afterwards", dismiss_balloon(e), "", e.grab())
