@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "base/file_dialog_win.h"
 #include "base/gdiplus_flat.h"
 #include "base/log_line.h"
 #include "base/notify_win.h"
@@ -86,7 +87,9 @@ bool AskSavePath(const wchar_t* action, const wchar_t* suggested, wchar_t (&path
     ofn.lpstrFilter = L"PNG Image (*.png)\0*.png\0";
     ofn.lpstrFile = path;
     ofn.nMaxFile = MAX_PATH;
-    ofn.Flags = OFN_OVERWRITEPROMPT;
+    // Opened from the hidden wheel: the hook brings it to the front with the keyboard in the name box.
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLESIZING;
+    ofn.lpfnHook = KeyboardTakingHook;
     if (GetSaveFileNameW(&ofn)) return true;
     if (const DWORD err = CommDlgExtendedError(); err != 0) LogMessage(L"%ls: save dialog FAILED, err=%lu", action, err);
     return false;

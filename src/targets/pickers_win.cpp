@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "base/file_dialog_win.h"
 #include "base/log_line.h"
 #include "targets/file_pick.h"
 #include "targets/targets_win.h"
@@ -67,36 +68,9 @@ LRESULT CALLBACK DialogSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
-// Posted to the hook's dialog once the dialog is set up; handled after the dialog shows.
-constexpr UINT kMsgTakeKeyboard = WM_APP + 0x31;
-
-// Started from the wheel, which hid itself just before, the dialog must come up in front with the
-// keyboard in its file-name box, the first time and every time after.
-void TakeKeyboard(HWND dialog) {
-    if (GetForegroundWindow() != dialog && !SetForegroundWindow(dialog)) {
-        // The system refuses the foreground to a program that has not had the last input (the
-        // side button was swallowed by the hook): sharing the input state of the window in front
-        // lifts that for this one call.
-        const DWORD front = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
-        const DWORD self = GetCurrentThreadId();
-        const bool attached = front && front != self && AttachThreadInput(self, front, TRUE);
-        BringWindowToTop(dialog);
-        SetForegroundWindow(dialog);
-        if (attached) AttachThreadInput(self, front, FALSE);
-    }
-    HWND nameBox = GetDlgItem(dialog, cmb13);
-    if (!nameBox) nameBox = GetDlgItem(dialog, edt1);
-    if (!nameBox) return;
-    // Moving the focus off the box and back makes it a real change of focus even when the box
-    // already counted as focused: only a change tells the display server which window gets the keys
-    // (a window server without a window manager otherwise leaves them with the last window).
-    SetFocus(dialog);
-    SetFocus(nameBox);
-}
-
 UINT_PTR CALLBACK PickerHook(HWND hookDialog, UINT msg, WPARAM, LPARAM lParam) {
     if (msg == kMsgTakeKeyboard) {
-        if (HWND dialog = GetParent(hookDialog)) TakeKeyboard(dialog);
+        if (HWND dialog = GetParent(hookDialog)) TakeFileDialogKeyboard(dialog);
         return 0;
     }
     if (msg != WM_NOTIFY) return 0;
