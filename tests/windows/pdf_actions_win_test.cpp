@@ -188,15 +188,8 @@ struct InputImage {
 
 class PdfActionsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        CoInitialize(nullptr);
-        GdiplusStartupInput input;
-        GdiplusStartup(&token_, &input, nullptr);
-    }
-    static void TearDownTestSuite() {
-        GdiplusShutdown(token_);
-        CoUninitialize();
-    }
+    static void SetUpTestSuite() { StartComAndGdiplus(token_); }
+    static void TearDownTestSuite() { StopComAndGdiplus(token_); }
     void SetUp() override {
         // A killed run leaves its folders behind, and Wine hands out the same process ids again.
         for (const TempFolder* folder : {&folder_, &scratch_}) {

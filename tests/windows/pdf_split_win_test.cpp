@@ -74,15 +74,8 @@ void Encrypt(QPDFWriter& writer, const char* user) {
 
 class PdfSplitTest : public ImageActionTest {
 protected:
-    static void SetUpTestSuite() {
-        CoInitialize(nullptr);
-        GdiplusStartupInput input;
-        GdiplusStartup(&token_, &input, nullptr);
-    }
-    static void TearDownTestSuite() {
-        GdiplusShutdown(token_);
-        CoUninitialize();
-    }
+    static void SetUpTestSuite() { StartComAndGdiplus(token_); }
+    static void TearDownTestSuite() { StopComAndGdiplus(token_); }
     void TearDown() override {
         pageFileWriter = WriteStreamedFile;
         ImageActionTest::TearDown();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/gdiplus_flat.h"
 #include "base/text.h"
 
 // Live GDI objects of this process. Where the system does not count them (GetGuiResources
@@ -196,4 +197,15 @@ inline std::optional<std::pair<int, std::string>> RunOnHost(const wchar_t* tool,
     const std::string code = ReadFileBytes(done);
     if (code.empty()) return std::pair{-1, std::string("did not finish")};
     return std::pair{std::stoi(code), ReadFileBytes(out)};
+}
+
+// COM and GDI+ for the length of a test suite: SetUpTestSuite starts them, TearDownTestSuite stops them.
+inline void StartComAndGdiplus(ULONG_PTR& token) {
+    CoInitialize(nullptr);
+    GdiplusStartupInput input;
+    GdiplusStartup(&token, &input, nullptr);
+}
+inline void StopComAndGdiplus(ULONG_PTR token) {
+    GdiplusShutdown(token);
+    CoUninitialize();
 }
