@@ -17,6 +17,8 @@ import time
 
 import e2e_controls
 
+PDF_TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pdf_tools")
+
 MEDIA_WIN = "C:\\media"
 IMAGE_PICKER = "^Open$"
 PDF_PICKER = "^Pilih File PDF untuk di-Split / Unmerge$"
@@ -74,6 +76,8 @@ def make_fixtures(root):
     subprocess.run(["exiftool", "-q", "-overwrite_original", "-Orientation#=6", first], check=True)
     for i in range(2, BIG + 1):
         shutil.copyfile(first, os.path.join(root, "big", BIG_NAME % i))
+    # PDFs written by other programs on this machine (img2pdf, qpdf, Ghostscript, cairo, by hand).
+    subprocess.run([os.path.join(PDF_TOOLS, "make_split_corpus.py"), os.path.join(root, "corpus")], check=True)
 
 
 # ---------------------------------------------------------------- files and readers
@@ -453,6 +457,30 @@ def scenario_split(e, log):
               f"lines: {log.since(mark)}")
 
 
+def scenario_split_corpus(e, log):
+    """PDFs made by other programs, split through the program and judged against pdfimages."""
+    corpus = media_dir(e, "corpus")
+    pdfs = sorted(f for f in os.listdir(corpus) if f.endswith(".pdf")) if os.path.isdir(corpus) else []
+    mark = start_action(e, log, PDF_SPLIT)
+    if mark is None:
+        return
+    d = wait_dialog(e, PDF_PICKER)
+    chosen = bool(pdfs) and d is not None and d.choose(MEDIA_WIN + "\\corpus", " ".join(f'"{n}"' for n in pdfs))
+    processed = e.poll(lambda: sum(l.startswith("ExecutePdfSplit: Processing ") for l in log.since(mark))
+                       == len(pdfs), timeout=60)
+    # The split runs on the UI thread: once the wheel opens again, it has ended.
+    ended = sentinel(e, log, mark) is not None
+    judged = subprocess.run([os.path.join(PDF_TOOLS, "judge_split.py"), corpus, corpus, ""],
+                            capture_output=True, text=True)
+    verdict = judged.stdout.strip().splitlines()[-1:] or [judged.stderr.strip()[-200:]]
+    print(f"      split corpus: {verdict[0]}", flush=True)
+    e.R.check(f"split: {len(pdfs)} PDFs made by other programs come out as pdfimages gives them "
+              "(JPEG bytes, PNG pixels, page order)",
+              chosen and processed and ended and judged.returncode == 0,
+              f"chosen {chosen}, processed {processed}, ended {ended}; judge:\n{judged.stdout[-1500:]}")
+    dismiss_balloon(e)
+
+
 def scenario_format_jpg(e, log):
     mark = start_action(e, log, FORMAT_JPG)
     if mark is None:
@@ -634,8 +662,8 @@ def run_all(e, log, env):
     if not os.path.isdir(media_dir(e, "pair")):
         e.R.check("actions: the input pictures are in C:\\media", False, media_dir(e))
         return
-    for scenario in (scenario_compress_pair, scenario_pdf_pair, scenario_split, scenario_format_jpg,
-                     scenario_format_webp, scenario_cancels, scenario_many):
+    for scenario in (scenario_compress_pair, scenario_pdf_pair, scenario_split, scenario_split_corpus,
+                     scenario_format_jpg, scenario_format_webp, scenario_cancels, scenario_many):
         scenario(e, log)
         close_dialogs(e)
     scenario_scroll_during_job(e, log, env)
