@@ -35,10 +35,21 @@ std::string Pointer(const void* p) {
     return text;
 }
 
+// In a prefix booted a moment before, the desktop's process may still be starting and its window
+// has no class yet; the detection is judged once the desktop is there (at most 10 s).
+void WaitForDesktopWindow() {
+    for (int i = 0; i < 200; ++i) {
+        wchar_t name[64] = {};
+        if (GetClassNameW(GetDesktopWindow(), name, 64) > 0) return;
+        Sleep(50);
+    }
+}
+
 }  // namespace
 
 TEST(ExplorerRealShell, DetectionAnswersPromptlyAndLogsWhatTheShellOffers) {
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    WaitForDesktopWindow();
     const struct {
         HWND foreground;
         std::string firstLine;
