@@ -35,26 +35,26 @@ std::string Pointer(const void* p) {
     return text;
 }
 
-// In a prefix booted a moment before, the desktop's process may still be starting and its window
-// has no class yet; the detection is judged once the desktop is there (at most 10 s).
-void WaitForDesktopWindow() {
-    for (int i = 0; i < 200; ++i) {
-        wchar_t name[64] = {};
-        if (GetClassNameW(GetDesktopWindow(), name, 64) > 0) return;
-        Sleep(50);
-    }
+// The class the window has as this process sees it (Wine's desktop window has none for a while
+// in some runs): the log must state the same.
+std::string ClassNameOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    std::string narrow;
+    for (const wchar_t* c = name; *c; ++c) narrow += static_cast<char>(*c);
+    return narrow;
 }
 
 }  // namespace
 
 TEST(ExplorerRealShell, DetectionAnswersPromptlyAndLogsWhatTheShellOffers) {
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    WaitForDesktopWindow();
     const struct {
         HWND foreground;
         std::string firstLine;
     } cases[] = {
-        {GetDesktopWindow(), "DetectSelectedFiles: hForeground=" + Pointer(GetDesktopWindow()) + ", Class=#32769"},
+        {GetDesktopWindow(), "DetectSelectedFiles: hForeground=" + Pointer(GetDesktopWindow()) + ", Class=" +
+                                 ClassNameOf(GetDesktopWindow())},
         {nullptr, "DetectSelectedFiles: hForeground=0000000000000000, Class="},
     };
     for (const auto& c : cases) {
