@@ -91,9 +91,9 @@ case $recorder in *[,\ ]*) setup_fail "the build path must not hold commas or bl
 # Every program joins one virtual desktop; the name "shell" gives it a taskbar with a tray.
 # The values must be in place before the desktop exists, hence the wineserver restart.
 {
-  wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$recorder" /f &&
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d shell /f &&
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /t REG_SZ /d 1024x768 /f
+  reg_set 'HKCU\Software\Wine\WineBrowser' Browsers "$recorder" &&
+    reg_set 'HKCU\Software\Wine\Explorer' Desktop shell &&
+    reg_set 'HKCU\Software\Wine\Explorer\Desktops' shell 1024x768
 } >"$out/reg.log" 2>&1 || setup_fail "registry settings (see $out/reg.log)"
 wineserver -k >/dev/null 2>&1
 timeout 30 wineserver -w

@@ -2,6 +2,18 @@
 # server. The caller sets `out` (its output folder), `prefix` (its Wine prefix) and
 # setup_failed=0, and runs a scenario runner that writes "passed failed" to $out/result.
 
+# Sets one string value in the prefix's registry. A `wine reg` started while the server of the
+# one before is going away can fail without a word, so it is tried up to three times.
+reg_set() {
+  local try
+  for try in 1 2 3; do
+    wine reg add "$1" /v "$2" /t REG_SZ /d "$3" /f && return 0
+    echo "reg add $1 $2: attempt $try failed"
+    sleep 1
+  done
+  return 1
+}
+
 setup_fail() {
   echo "FAIL  setup: $1"
   setup_failed=$((setup_failed + 1))
@@ -81,8 +93,8 @@ boot_desktop_prefix() {
   # The name "shell" gives the desktop a taskbar with a tray. The values must be in place before
   # the desktop exists, hence the wineserver restart.
   {
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d shell /f &&
-      wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /t REG_SZ /d 1024x768 /f
+    reg_set 'HKCU\Software\Wine\Explorer' Desktop shell &&
+      reg_set 'HKCU\Software\Wine\Explorer\Desktops' shell 1024x768
   } >"$out/reg.log" 2>&1 || setup_fail "registry settings (see $out/reg.log)"
   wineserver -k >/dev/null 2>&1
   timeout 30 wineserver -w
