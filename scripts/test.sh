@@ -35,13 +35,20 @@ windows() {
   cmake --preset windows && cmake --build --preset windows -j "$jobs" || return 1
   # A fresh prefix for every run, so nothing of an earlier run (config, log) is found.
   export WINEPREFIX="$PWD/build/windows/wineprefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
-  wineserver -w
-  ctest --preset windows
-  local rc=$?
-  wineserver -k 2>/dev/null || true
+  local log="$PWD/build/windows/windows-tests.log" rc attempt
+  for attempt in 1 2; do
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    ctest --preset windows --output-log "$log"
+    rc=$?
+    wineserver -k 2>/dev/null || true
+    # Wine's X driver can lose its display connection under the suite (an X protocol error ends
+    # the process, no test verdict): then, and only then, the suite runs once more, and says so.
+    [ $rc -ne 0 ] && [ $attempt -eq 1 ] && grep -q "X Error of failed request" "$log" || break
+    echo "Wine's X connection failed under the Windows tests; running them once more"
+  done
   return $rc
 }
 end_to_end() {
