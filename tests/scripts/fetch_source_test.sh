@@ -24,6 +24,8 @@ mapfile -t entries < <(apt-get indextargets --no-release-info --format '$(TARGET
                        awk -v r="$codename" '$1 == "deb" && ($3 == r || $3 == r "-security") { print $2, $3, $4 }' | sort -u)
 if [ ${#entries[@]} -eq 0 ]; then echo "FAIL  the machine has no apt source of $codename"; echo "0 passed, 1 failed"; exit 1; fi
 
+first_uri=$(set -- ${entries[0]}; echo "$1")  # the machine's own archive, for entries that must be left out
+
 one_line() {  # one_line DIR KEYRING
   mkdir -p "$1/sources.list.d"
   : >"$1/sources.list"
@@ -37,13 +39,13 @@ deb822() {  # deb822 DIR KEYRING
   {
     echo "# written by the test"
     echo "Types: deb"
-    echo "URIs: http://127.0.0.1:9/disabled"
+    echo "URIs: ${first_uri}disabled-stanza/"
     echo "Suites: $codename"
     echo "Components: main"
     echo "Enabled: no"
     echo
     echo "Types: deb"
-    echo "URIs: http://127.0.0.1:9/other-release"
+    echo "URIs: ${first_uri}other-release/"
     echo "Suites: not-$codename"
     echo "Components: main"
     for e in "${entries[@]}"; do
@@ -68,7 +70,7 @@ for form in one_line deb822; do
   check "$form: fetched and unpacked" unpacked_ok "$work/out-$form" "$work/log-$form"
 done
 check "deb822: the disabled stanza and the other release are left out" \
-  bash -c "! grep -q 127.0.0.1 '$work/root-deb822/apt/etc/sources.list'"
+  bash -c "! grep -q -e disabled-stanza -e other-release '$work/root-deb822/apt/etc/sources.list'"
 check "both forms give the same source entries" \
   cmp -s "$work/root-one_line/apt/etc/sources.list" "$work/root-deb822/apt/etc/sources.list"
 
@@ -94,7 +96,7 @@ check "a pinned version the archive lacks fails and keeps the earlier folder" \
 
 # Sources without this release: a clear failure, not a fetch from somewhere else.
 mkdir -p "$work/etc-none/sources.list.d"
-echo "deb [signed-by=$keyring] http://127.0.0.1:9/debian not-$codename main" >"$work/etc-none/sources.list"
+echo "deb [signed-by=$keyring] $first_uri not-$codename main" >"$work/etc-none/sources.list"
 "$fetch" --apt-etc "$work/etc-none" --root "$work/root-none" hello >/dev/null 2>"$work/log-none"
 rc=$?
 check "no source of this release: fails and says so" bash -c "[ $rc -ne 0 ] && grep -q 'no apt source of the release' '$work/log-none'"

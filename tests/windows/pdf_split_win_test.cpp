@@ -35,27 +35,27 @@ std::string WritePdf(const std::vector<PageSpec>& pages, bool reversed, const st
     QPDF pdf;
     pdf.emptyPDF();
     QPDFPageDocumentHelper doc(pdf);
-    for (const PageSpec& spec : pages) {
-        QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, spec.data);
+    for (const PageSpec& want : pages) {
+        QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, want.data);
         QPDFObjectHandle dict = image.getDict();
         dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
         dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(spec.width));
-        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(spec.height));
-        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(spec.colorSpace));
-        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(spec.bits));
-        if (!spec.filter.empty()) {
-            image.replaceStreamData(spec.data, QPDFObjectHandle::newName(spec.filter), QPDFObjectHandle::newNull());
+        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(want.width));
+        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(want.height));
+        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(want.colorSpace));
+        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(want.bits));
+        if (!want.filter.empty()) {
+            image.replaceStreamData(want.data, QPDFObjectHandle::newName(want.filter), QPDFObjectHandle::newNull());
         }
         const std::string drawing =
-            "q " + std::to_string(spec.width) + " 0 0 " + std::to_string(spec.height) + " 0 0 cm /Im0 Do Q";
+            "q " + std::to_string(want.width) + " 0 0 " + std::to_string(want.height) + " 0 0 cm /Im0 Do Q";
         QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
         xobjects.replaceKey("/Im0", image);
         QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
         resources.replaceKey("/XObject", xobjects);
         QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, spec.width, spec.height)));
+        page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, want.width, want.height)));
         page.replaceKey("/Resources", resources);
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, drawing));
         doc.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), reversed);
