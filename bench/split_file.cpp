@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pdf/pdf_extract.h"
 
@@ -19,7 +20,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     // As the program does: the library reads 10 KB at a time, so a large buffer saves system calls.
-    std::setvbuf(pdf, nullptr, _IOFBF, 1 << 20);
+    // The buffers are given: glibc, unlike the Windows runtime, keeps its 4 KB one when handed none.
+    constexpr size_t kBufferBytes = 256 << 10;
+    std::vector<char> readBuffer(kBufferBytes), writeBuffer(kBufferBytes);
+    std::setvbuf(pdf, readBuffer.data(), _IOFBF, kBufferBytes);
     const std::string folder = argv[2];
     PdfExtractHooks hooks;
     hooks.makeFile = [&](const PdfPageImage& image, const ImageProducer& produce) {
@@ -28,7 +32,7 @@ int main(int argc, char** argv) {
         const std::string path = folder + name;
         std::FILE* out = std::fopen(path.c_str(), "wbx");
         if (out == nullptr) return false;
-        std::setvbuf(out, nullptr, _IOFBF, 1 << 20);
+        std::setvbuf(out, writeBuffer.data(), _IOFBF, kBufferBytes);
         const bool ok = produce([out](const uint8_t* data, size_t size) { return std::fwrite(data, 1, size, out) == size; });
         const bool closed = std::fclose(out) == 0;
         if (!ok || !closed) std::remove(path.c_str());

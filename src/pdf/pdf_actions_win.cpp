@@ -30,7 +30,9 @@ PageFileWriter pageFileWriter = WriteStreamedFile;
 namespace {
 
 constexpr ULONG kPdfJpegQuality = 85;
-constexpr size_t kIoBufferBytes = 1 << 20;
+// Large enough to save most system calls, small enough that the read and the write buffers and
+// the library's own stay in the processor's cache: 1 MiB buffers made the split a third slower.
+constexpr size_t kIoBufferBytes = 256 << 10;
 // A JPEG larger than this is decoded like any other picture instead of being held whole.
 constexpr unsigned long long kMaxPassThroughJpegBytes = 1ull << 30;
 
