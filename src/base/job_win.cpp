@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/log_line.h"
 #include "base/notify_win.h"
@@ -91,9 +92,16 @@ void RunOrderedBatch(const wchar_t* shortName, size_t count, const std::function
         tipShown = true;
     };
     showProgress();
-    OrderedWork batch(count, threads, work, hooks);
+    std::vector<std::string> logs(count);
+    const auto logged = [&](size_t i) {
+        LogCapture capture(logs[i]);
+        work(i);
+    };
+    OrderedWork batch(count, threads, logged, hooks);
     while (!batch.AllTaken()) {
         while (std::optional<size_t> item = batch.TakeNext()) {
+            WriteLogLines(logs[*item]);
+            logs[*item] = {};
             commit(*item);
             ++committed;
             showProgress();

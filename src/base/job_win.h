@@ -18,7 +18,8 @@ void RunAsJob(const std::function<void()>& body);
 
 // Works on items 0 .. count - 1: work(i) on worker threads (one per core, at most 4, each with
 // COM of its own), commit(i) here on the calling thread, strictly in item order, as results
-// arrive. Messages are handled meanwhile, and the tray tooltip counts the committed items.
-// At most one result per worker waits to be committed.
+// arrive. What an item logs on its worker is kept and written just before its commit, so each
+// item's lines stay together and in item order. Messages are handled meanwhile, and the tray
+// tooltip counts the committed items. At most one result per worker waits to be committed.
 void RunOrderedBatch(const wchar_t* shortName, size_t count, const std::function<void(size_t)>& work,
                      const std::function<void(size_t)>& commit);

@@ -369,35 +369,60 @@ EncodeResult EncodeToMemory(GpImage* image, const CLSID& encoder, const Gdiplus:
     return result;
 }
 
-DWORD WriteNewFile(const wchar_t* path, const uint8_t* data, size_t size) {
-    if (!path || (!data && size > 0)) return ERROR_INVALID_PARAMETER;
+DWORD WriteStreamedFile(const wchar_t* path, const ChunkProducer& produce) {
+    if (!path) return ERROR_INVALID_PARAMETER;
     ScopedHandle file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     // Not created by us (it exists, or the folder is missing): nothing of ours to remove.
     if (!file) return GetLastError();
 
     DWORD err = ERROR_SUCCESS;
-    size_t done = 0;
-    while (done < size) {
-        const DWORD chunk = static_cast<DWORD>(size - done > 0x40000000 ? 0x40000000 : size - done);
-        DWORD written = 0;
-        if (!WriteFile(file.get(), data + done, chunk, &written, nullptr)) {
-            err = GetLastError();
-            if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
-            break;
+    const auto put = [&](const uint8_t* data, size_t size) {
+        while (size > 0) {
+            const DWORD chunk = static_cast<DWORD>(size > 0x40000000 ? 0x40000000 : size);
+            DWORD written = 0;
+            if (!WriteFile(file.get(), data, chunk, &written, nullptr)) {
+                err = GetLastError();
+                if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
+                return false;
+            }
+            if (written != chunk) {
+                err = ERROR_WRITE_FAULT;
+                return false;
+            }
+            data += chunk;
+            size -= chunk;
         }
-        if (written != chunk) {
-            err = ERROR_WRITE_FAULT;
-            break;
+        return true;
+    };
+    // Pieces may come small (the PDF library reads 10 KB at a time); they go out in large writes.
+    std::vector<uint8_t> pending;
+    const ChunkSink sink = [&](const uint8_t* data, size_t size) {
+        if (pending.size() + size > kFileBufferBytes) {
+            if (!put(pending.data(), pending.size())) return false;
+            pending.clear();
+            if (size >= kFileBufferBytes) return put(data, size);
         }
-        done += written;
+        pending.insert(pending.end(), data, data + size);
+        return true;
+    };
+    // A stream that cannot be given in full is invalid data, not a disk failure.
+    if (!produce(sink)) {
+        if (err == ERROR_SUCCESS) err = ERROR_INVALID_DATA;
+    } else if (!pending.empty()) {
+        put(pending.data(), pending.size());
     }
     if (!CloseHandle(file.release()) && err == ERROR_SUCCESS) {
         err = GetLastError();
         if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
     }
-    // Leave no half-written image behind.
+    // Leave no half-written file behind.
     if (err != ERROR_SUCCESS) DeleteFileW(path);
     return err;
+}
+
+DWORD WriteNewFile(const wchar_t* path, const uint8_t* data, size_t size) {
+    if (!data && size > 0) return ERROR_INVALID_PARAMETER;
+    return WriteStreamedFile(path, [&](const ChunkSink& sink) { return size == 0 || sink(data, size); });
 }
 
 ImageEncoder FindImageEncoder(const wchar_t* mimeType, const Gdiplus::EncoderParameters* params) {

@@ -42,7 +42,6 @@ void LogEncodeFailure(const ImageRun& run, const wchar_t* output, const EncodeRe
 
 // One file's part of a run, made on a worker thread and handed over in input order.
 struct FileWork {
-    std::string log;                 // the file's log lines so far, written when its turn comes
     bool opened = false;
     GpStatus flattenStatus = Ok;
     EncodeResult encoded;
@@ -52,7 +51,6 @@ struct FileWork {
 // The slow part of one file, on a worker: decode, stand upright, flatten, encode into memory.
 // Only the encoded bytes outlive it.
 void EncodeOne(const ImageRun& run, const ImageEncoder& encoder, const std::wstring& input, FileWork& work) {
-    LogCapture capture(work.log);
     LogMessage(L"%ls: Opening %ls", run.action, input.c_str());
     GdipImageHolder image;
     const GpStatus status = OpenImageFile(input.c_str(), image);
@@ -81,7 +79,6 @@ void EncodeOne(const ImageRun& run, const ImageEncoder& encoder, const std::wstr
 // The rest of one file, on the UI thread in input order: its log lines, a fresh name, the file.
 // Returns true when the file was written.
 bool CommitOne(const ImageRun& run, const std::wstring& input, FileWork& work) {
-    WriteLogLines(work.log);
     if (!work.opened) return false;
     wchar_t output[kOutputPathCapacity];
     if (!MakeOutputPath(input, run.suffix, run.extension, output, kOutputPathCapacity)) {

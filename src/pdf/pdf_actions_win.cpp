@@ -30,9 +30,6 @@ PageFileWriter pageFileWriter = WriteStreamedFile;
 namespace {
 
 constexpr ULONG kPdfJpegQuality = 85;
-// Large enough to save most system calls, small enough that the read and the write buffers and
-// the library's own stay in the processor's cache: 1 MiB buffers made the split a third slower.
-constexpr size_t kIoBufferBytes = 256 << 10;
 // A JPEG larger than this is decoded like any other picture instead of being held whole.
 constexpr unsigned long long kMaxPassThroughJpegBytes = 1ull << 30;
 
@@ -188,7 +185,7 @@ void SplitPdfFile(const std::wstring& path, SplitTally& tally) {
             if (fd < 0) CloseHandle(dup);
         }
         // The library reads 10 KB at a time; a large buffer saves most of the system calls.
-        if (stream) setvbuf(stream, nullptr, _IOFBF, kIoBufferBytes);
+        if (stream) setvbuf(stream, nullptr, _IOFBF, kFileBufferBytes);
         if (!stream) {
             LogMessage(L"  ExecutePdfSplit: Failed to open file, err=%lu", GetLastError());
             ++tally.unreadable;
@@ -276,8 +273,7 @@ std::optional<PageImage> PassThroughJpegPage(const wchar_t* path) {
 
 }  // namespace
 
-std::optional<PageImage> PrepareJpegPage(const wchar_t* path, const CLSID& encoder,
-                                         const Gdiplus::EncoderParameters* params) {
+std::optional<PageImage> PrepareJpegPage(const wchar_t* path, const ImageEncoder& encoder) {
     if (std::optional<PageImage> page = PassThroughJpegPage(path)) {
         LogMessage(L"  ExecutePdf: Image accepted (%ux%u, %zu bytes JPEG)", page->width, page->height, page->jpeg.size());
         return page;
@@ -321,8 +317,8 @@ std::optional<PageImage> PrepareJpegPage(const wchar_t* path, const CLSID& encod
 
     PageImage page;
     // libjpeg-turbo at the parameter's quality; the platform's encoder only where it fails.
-    EncodeResult encoded = EncodeImage(flatBmp.get(), FindImageEncoder(L"image/jpeg", params), page.jpeg);
-    if (!encoded.ok()) encoded = EncodeToMemory(flatBmp.get(), encoder, params, page.jpeg);
+    EncodeResult encoded = EncodeImage(flatBmp.get(), encoder, page.jpeg);
+    if (!encoded.ok()) encoded = EncodeToMemory(flatBmp.get(), encoder.clsid, encoder.params, page.jpeg);
     flatBmp.reset();
     switch (encoded.failedAt) {
     case EncodeStep::Done:
@@ -408,23 +404,19 @@ void RunPdfExport() {
     }
     LogMessage(L"ExecutePdf: Starting PDF export for %zu targets", inputs.size());
 
-    CLSID encoder = {};
-    FindEncoderClsid(L"image/jpeg", &encoder);  // without one, every image fails at its save
     const QualityParameter quality(kPdfJpegQuality);
-    // Pages are made on worker threads and collected in input order, each file's log lines together.
+    // Looked up once for the batch; without the platform's encoder only libjpeg-turbo is left.
+    const ImageEncoder encoder = FindImageEncoder(L"image/jpeg", quality.get());
+    // Pages are made on worker threads and collected in input order.
     std::vector<std::optional<PageImage>> prepared(inputs.size());
-    std::vector<std::string> logs(inputs.size());
     std::vector<PageImage> pages;
     RunOrderedBatch(
         L"Image to PDF", inputs.size(),
         [&](size_t i) {
-            LogCapture capture(logs[i]);
             LogMessage(L"ExecutePdf: Reading %ls", inputs[i].c_str());
-            prepared[i] = PrepareJpegPage(inputs[i].c_str(), encoder, quality.get());
+            prepared[i] = PrepareJpegPage(inputs[i].c_str(), encoder);
         },
         [&](size_t i) {
-            WriteLogLines(logs[i]);
-            logs[i] = {};
             if (prepared[i]) pages.push_back(std::move(*prepared[i]));
             prepared[i].reset();
         });
@@ -502,48 +494,4 @@ void ExecutePdfSplit() {
         return;
     }
     SplitPdfFiles(pdfs);
-}
-
-DWORD WriteStreamedFile(const wchar_t* path, const ImageProducer& produce) {
-    ScopedHandle file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return GetLastError();  // not ours to remove
-    DWORD err = ERROR_SUCCESS;
-    const auto put = [&](const uint8_t* data, size_t size) {
-        while (size > 0) {
-            const DWORD chunk = static_cast<DWORD>(size > 0x40000000 ? 0x40000000 : size);
-            DWORD written = 0;
-            if (!WriteFile(file.get(), data, chunk, &written, nullptr) || written != chunk) {
-                err = GetLastError();
-                if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
-                return false;
-            }
-            data += chunk;
-            size -= chunk;
-        }
-        return true;
-    };
-    // Pieces arrive as the library reads them (10 KB); they go out in large writes.
-    std::vector<uint8_t> pending;
-    pending.reserve(kIoBufferBytes);
-    const ChunkSink sink = [&](const uint8_t* data, size_t size) {
-        if (pending.size() + size > kIoBufferBytes) {
-            if (!put(pending.data(), pending.size())) return false;
-            pending.clear();
-            if (size >= kIoBufferBytes) return put(data, size);
-        }
-        pending.insert(pending.end(), data, data + size);
-        return true;
-    };
-    // A stream the PDF cannot give in full is invalid data, not a disk failure.
-    if (!produce(sink)) {
-        if (err == ERROR_SUCCESS) err = ERROR_INVALID_DATA;
-    } else if (!pending.empty()) {
-        put(pending.data(), pending.size());
-    }
-    if (!CloseHandle(file.release()) && err == ERROR_SUCCESS) {
-        err = GetLastError();
-        if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
-    }
-    if (err != ERROR_SUCCESS) DeleteFileW(path);
-    return err;
 }

@@ -13,16 +13,17 @@
 #include <vector>
 
 #include "base/gdiplus_flat.h"
+#include "imaging/codec_win.h"
 #include "pdf/pdf_actions.h"
 #include "pdf/pdf_extract.h"
 #include "pdf/pdf_writer.h"
 
 // One image file made into a page. A JPEG goes in as it is, less its metadata, or turned upright
 // losslessly; anything else is turned upright by its EXIF orientation, flattened onto white and
-// encoded as JPEG by libjpeg-turbo at the parameters' quality (the platform `encoder` only where
-// that fails). Nothing when the image cannot be used; every failure is logged.
-std::optional<PageImage> PrepareJpegPage(const wchar_t* path, const CLSID& encoder,
-                                         const Gdiplus::EncoderParameters* params);
+// encoded as JPEG by `encoder` (FindImageEncoder's for "image/jpeg": libjpeg-turbo at its quality,
+// the platform's encoder only where that fails). Nothing when the image cannot be used; every
+// failure is logged.
+std::optional<PageImage> PrepareJpegPage(const wchar_t* path, const ImageEncoder& encoder);
 
 // Stands between the writer and the file when given (a test fails the writing part-way with it).
 using SinkFilter = std::function<ByteSink(const ByteSink& fileSink)>;
@@ -39,10 +40,6 @@ void ExecutePdf();
 std::vector<std::wstring> PickPdfFiles();
 // The PDFs among the targets, or else the picker's files.
 std::vector<std::wstring> CollectPdfTargets();
-
-// Creates `path` as a new file, never over an existing one, and fills it through `produce`, piece
-// by piece; a file that was not written whole is removed again. 0 or the system error code.
-DWORD WriteStreamedFile(const wchar_t* path, const ImageProducer& produce);
 
 // Writes one page file; WriteStreamedFile unless a test makes pages fail.
 using PageFileWriter = DWORD (*)(const wchar_t* path, const ImageProducer& produce);

@@ -10,8 +10,7 @@
 #include <functional>
 #include <string>
 
-// Receives the next piece of an output file; false stops the image.
-using ChunkSink = std::function<bool(const uint8_t* data, size_t size)>;
+#include "base/chunk_sink.h"
 
 enum class ExtractedKind { Jpeg, Png };
 
@@ -25,7 +24,7 @@ struct PdfPageImage {
 };
 
 // Fills one output through the sink it is given; true when the whole image went out.
-using ImageProducer = std::function<bool(const ChunkSink& sink)>;
+using ImageProducer = ChunkProducer;
 
 // Called for every image in order: creates the output, runs `produce` into it and keeps the
 // output only when both succeeded. Returns whether the image was written whole.

@@ -67,39 +67,6 @@ uint64_t NumberAfter(const std::string& text, const std::string& key) {
     return ::testing::AssertionSuccess();
 }
 
-// qpdf --check on the host through Wine's bridge to Unix programs; nothing where that bridge or
-// qpdf is missing. Gives the exit code and the output.
-std::optional<std::pair<int, std::string>> HostQpdfCheck(const std::wstring& pdf, const std::wstring& scratch) {
-    using UnixName = char*(CDECL*)(const wchar_t*);
-    const auto toUnix =
-        reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!toUnix || !FileExists(L"Z:\\usr\\bin\\qpdf") || !FileExists(L"Z:\\bin\\sh")) return std::nullopt;
-    const std::wstring out = scratch + L"\\qpdf.txt", done = scratch + L"\\qpdf.done";
-    std::string unix[3];
-    const std::wstring windowsPaths[3] = {pdf, out, done};
-    for (int i = 0; i < 3; ++i) {
-        char* name = toUnix(windowsPaths[i].c_str());
-        if (!name) return std::nullopt;
-        unix[i] = name;
-        HeapFree(GetProcessHeap(), 0, name);
-    }
-    // The process is not one Wine can wait for: it leaves its exit code in a file when it is done.
-    std::wstring command = L"sh -c \"qpdf --check '" + std::wstring(unix[0].begin(), unix[0].end()) + L"' > '" +
-                           std::wstring(unix[1].begin(), unix[1].end()) + L"' 2>&1; echo $? > '" +
-                           std::wstring(unix[2].begin(), unix[2].end()) + L"'\"";
-    STARTUPINFOW si = {sizeof(si)};
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return std::nullopt;
-    if (pi.hThread) CloseHandle(pi.hThread);
-    if (pi.hProcess) CloseHandle(pi.hProcess);
-    for (int waited = 0; waited < 600 && ReadFileBytes(done).empty(); ++waited) Sleep(50);
-    const std::string code = ReadFileBytes(done);
-    if (code.empty()) return std::pair{-1, std::string("qpdf did not finish")};
-    return std::pair{std::stoi(code), ReadFileBytes(out)};
-}
-
 std::vector<std::wstring> FilesIn(const std::wstring& folder, const wchar_t* pattern) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW fd;
@@ -228,10 +195,8 @@ protected:
 
     // A page made the way the action makes it, for driving the file writer directly.
     PageImage PreparedPage(const wchar_t* name) const {
-        CLSID jpeg = {};
-        FindEncoderClsid(L"image/jpeg", &jpeg);
         const QualityParameter quality(85);
-        std::optional<PageImage> page = PrepareJpegPage(In(name).c_str(), jpeg, quality.get());
+        std::optional<PageImage> page = PrepareJpegPage(In(name).c_str(), FindImageEncoder(L"image/jpeg", quality.get()));
         return page ? std::move(*page) : PageImage{};
     }
 
@@ -308,7 +273,8 @@ TEST_F(PdfActionsTest, ImagesBecomeUprightPagesOnWhiteInInputOrder) {
         ++page;
     }
 
-    if (auto qpdf = HostQpdfCheck(output, scratch_.path())) {
+    // qpdf on the host, where Wine can reach it.
+    if (auto qpdf = RunOnHost(L"qpdf", "qpdf --check {}", {output}, scratch_.path())) {
         EXPECT_EQ(qpdf->first, 0) << qpdf->second;
     } else {
         std::printf("note: qpdf is not reachable from here; the structure check above stands alone\n");
