@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/log_line.h"
+#include "base/thread_win.h"
 #include "base/win_handles.h"
 #include "targets/explorer_selection.h"
 
@@ -243,7 +244,6 @@ namespace {
 
 // A request on the detection thread's queue: wParam the opening's number, lParam the foreground window.
 constexpr UINT kMsgDetect = WM_APP + 0x20;
-constexpr DWORD kStopWaitMs = 5000;
 
 DetectionThreadSetup detectionSetup;
 ScopedHandle detectionThread;
@@ -351,13 +351,7 @@ bool StartDetectionThread(const DetectionThreadSetup& setup) {
 }
 
 void StopDetectionThread() {
-    if (!detectionThread) return;
-    if (!PostThreadMessageW(detectionThreadId, WM_QUIT, 0, 0))
-        LogMessage(L"StopDetectionThread: PostThreadMessageW failed, err=%lu", GetLastError());
-    else if (WaitForSingleObject(detectionThread.get(), kStopWaitMs) != WAIT_OBJECT_0)
-        LogMessage(L"StopDetectionThread: the detection thread did not end within %lu ms", kStopWaitMs);
-    detectionThread.reset();
-    detectionThreadId = 0;
+    StopMessageThread(detectionThread, detectionThreadId, L"StopDetectionThread", L"detection");
 }
 
 bool DetectionThreadRunning() { return static_cast<bool>(detectionThread); }

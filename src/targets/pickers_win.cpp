@@ -68,11 +68,10 @@ LRESULT CALLBACK DialogSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
-UINT_PTR CALLBACK PickerHook(HWND hookDialog, UINT msg, WPARAM, LPARAM lParam) {
-    if (msg == kMsgTakeKeyboard) {
-        if (HWND dialog = GetParent(hookDialog)) TakeFileDialogKeyboard(dialog);
-        return 0;
-    }
+UINT_PTR CALLBACK PickerHook(HWND hookDialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // Started from the hidden wheel, the dialog may open behind the window that had the focus at
+    // the press; the user's typing belongs in the dialog.
+    KeyboardTakingHook(hookDialog, msg, wParam, lParam);
     if (msg != WM_NOTIFY) return 0;
     const auto* notify = reinterpret_cast<const OFNOTIFYW*>(lParam);
     HWND dialog = GetParent(hookDialog);
@@ -80,11 +79,6 @@ UINT_PTR CALLBACK PickerHook(HWND hookDialog, UINT msg, WPARAM, LPARAM lParam) {
     if (!state || !dialog) return 0;
     switch (notify->hdr.code) {
     case CDN_INITDONE:
-        // Started from the hidden wheel, the dialog may open behind the window that had the focus
-        // at the press; the user's typing belongs in the dialog. Once now, and again when the
-        // dialog is on the screen (a window not yet shown cannot take the keyboard everywhere).
-        SetForegroundWindow(dialog);
-        PostMessageW(hookDialog, kMsgTakeKeyboard, 0, 0);
         if (!state->subclassed)
             state->subclassed = SetWindowSubclass(dialog, DialogSubclassProc, kSubclassId,
                                                   reinterpret_cast<DWORD_PTR>(notify->lpOFN)) != FALSE;

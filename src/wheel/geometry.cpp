@@ -72,7 +72,7 @@ int32_t PlaceAxis(int32_t press, int32_t low, int32_t high, int size, int centre
 
 }  // namespace
 
-WheelPlacement PlaceWheel(ScreenPoint press, const ScreenRect& workArea, const WheelMetrics& m) {
+WheelPlacement PlaceWheel(ScreenPoint press, const WorkArea& workArea, const WheelMetrics& m) {
     WheelPlacement p;
     p.origin.x = PlaceAxis(press.x, workArea.left, workArea.right, m.size, m.centre);
     p.origin.y = PlaceAxis(press.y, workArea.top, workArea.bottom, m.size, m.centre);

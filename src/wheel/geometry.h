@@ -31,8 +31,8 @@ int32_t HitTestSector(const WheelState& state, const WheelConfig& config, int x,
 // Stores the hit in state.hovered; true when it changed (the caller then redraws).
 bool UpdateHovered(WheelState& state, const WheelConfig& config, int x, int y);
 
-// A rectangle of the virtual screen in physical pixels, right and bottom exclusive.
-struct ScreenRect {
+// A monitor's work area on the virtual screen in physical pixels, right and bottom exclusive.
+struct WorkArea {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
@@ -47,4 +47,4 @@ struct WheelPlacement {
 // work area; otherwise moves it inward just enough, and centres it on the work area along an axis
 // where the work area is narrower than the window. A wheel cut by the screen edge or hidden under
 // the taskbar would leave sectors the pointer cannot reach.
-WheelPlacement PlaceWheel(ScreenPoint press, const ScreenRect& workArea, const WheelMetrics& m);
+WheelPlacement PlaceWheel(ScreenPoint press, const WorkArea& workArea, const WheelMetrics& m);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/log_line.h"
+#include "base/thread_win.h"
 #include "base/win_handles.h"
 #include "wheel/wheel_logic.h"
 #include "wheel/wheel_win.h"
@@ -19,9 +20,6 @@ bool openingPosted = false;
 
 ScopedHandle hookThread;
 DWORD hookThreadId = 0;
-
-// The thread drains its queue at once; this only keeps a hang from holding up the exit.
-constexpr DWORD kStopWaitMs = 5000;
 
 struct HookThreadStart {
     HINSTANCE instance;
@@ -105,12 +103,4 @@ bool StartMouseHookThread(HINSTANCE instance) {
     return true;
 }
 
-void StopMouseHookThread() {
-    if (!hookThread) return;
-    if (!PostThreadMessageW(hookThreadId, WM_QUIT, 0, 0))
-        LogMessage(L"StopMouseHookThread: PostThreadMessageW failed, err=%lu", GetLastError());
-    else if (WaitForSingleObject(hookThread.get(), kStopWaitMs) != WAIT_OBJECT_0)
-        LogMessage(L"StopMouseHookThread: the hook thread did not end within %lu ms", kStopWaitMs);
-    hookThread.reset();
-    hookThreadId = 0;
-}
+void StopMouseHookThread() { StopMessageThread(hookThread, hookThreadId, L"StopMouseHookThread", L"hook"); }

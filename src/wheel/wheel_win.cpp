@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "base/dpi_win.h"
 #include "base/log_line.h"
 #include "config/wheel_config.h"
 #include "targets/targets_win.h"
@@ -25,7 +26,7 @@ void OpenThroughShell(const std::wstring& target) {
 
 // The work area (the monitor less its taskbars) and DPI of the monitor under the press.
 struct PressMonitor {
-    ScreenRect work;
+    WorkArea work;
     int32_t dpi = kBaseDpi;
 };
 
@@ -40,7 +41,7 @@ PressMonitor MonitorAt(ScreenPoint press) {
         LogMessage(L"OpenWheel: GetMonitorInfoW failed, err=%lu", GetLastError());
         out.work = {INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
     }
-    out.dpi = MonitorDpiAt(press);
+    out.dpi = MonitorDpi(monitor);
     return out;
 }
 
@@ -79,7 +80,7 @@ void OpenWheel(HWND hwnd, ScreenPoint press, HWND foreground) {
     if (RequestDetection(opening, foreground)) return;
     // No detection thread: read the selection here, the wheel already showing.
     DetectedSelection found = DetectSelectedFiles(foreground);
-    JudgeArrival(selectionWait, opening, true);
+    StopWaiting(selectionWait);
     ShowCurrentSelection(hwnd, opening, std::move(found));
 }
 
@@ -107,7 +108,7 @@ void AwaitSelection(HWND hwnd) {
     LogMessage(L"DispatchWheelSelection: waiting for the selection of opening %u", opening);
     DetectedSelection found;
     if (TakeDetection(opening, kSelectionWaitMs, found)) {
-        JudgeArrival(selectionWait, opening, true);
+        StopWaiting(selectionWait);
         ShowCurrentSelection(hwnd, opening, std::move(found));
         return;
     }

@@ -151,12 +151,12 @@ TEST(WheelHitTest, ScaledPointsHitTheSameSectorAtEveryDpi) {
 // Work areas of real layouts: the primary at the origin with the taskbar on each side, a monitor
 // left of and one above the primary (negative coordinates), and scales of 100, 150 and 200 %.
 TEST(WheelPlacement, InsideTheWorkAreaOfTheMonitorUnderThePress) {
-    const ScreenRect bottomBar{0, 0, 1920, 1040}, topBar{0, 40, 1920, 1080}, leftBar{62, 0, 1920, 1080},
+    const WorkArea bottomBar{0, 0, 1920, 1040}, topBar{0, 40, 1920, 1080}, leftBar{62, 0, 1920, 1080},
         rightBar{0, 0, 1858, 1080}, leftOfPrimary{-2560, -200, 0, 1240}, abovePrimary{0, -2160, 3840, -48},
         tiny{100, 100, 400, 350};
     struct Case {
         const char* what;
-        ScreenRect work;
+        WorkArea work;
         int dpi;
         ScreenPoint press, origin, centre;
     } cases[] = {
@@ -191,7 +191,7 @@ TEST(WheelPlacement, InsideTheWorkAreaOfTheMonitorUnderThePress) {
 // Over every press on a work area the window fits in, it lies wholly inside, keeps its centre
 // on the press wherever that fits, and otherwise moves no further than the edge demands.
 TEST(WheelPlacement, WholeInsideAndMovedNoFurtherThanNeeded) {
-    const ScreenRect work{-1280, -300, 0, 724};  // 1280 x 1024, left of and above the primary
+    const WorkArea work{-1280, -300, 0, 724};  // 1280 x 1024, left of and above the primary
     for (int dpi : {96, 144, 192}) {
         const WheelMetrics m = MetricsForDpi(dpi);
         for (int32_t y = work.top - 20; y < work.bottom + 20; y += 7)

@@ -95,7 +95,7 @@ protected:
     MediaActionRunner previousRunner = nullptr;
 };
 
-RECT WorkArea() {
+RECT PrimaryWorkArea() {
     MONITORINFO info = {sizeof(info)};
     GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
     return info.rcWork;
@@ -106,7 +106,7 @@ RECT WorkArea() {
 // Pressed at an edge or a corner the wheel moves inside the work area and brings the pointer to its
 // centre; pressed where it fits it stays on the press and leaves the pointer alone.
 TEST_F(WheelOpeningTest, EdgesAndCornersKeepTheWheelWholeWithThePointerAtItsCentre) {
-    const RECT work = WorkArea();
+    const RECT work = PrimaryWorkArea();
     const WheelMetrics m = MetricsForDpi(MonitorDpiAt({work.left + 1, work.top + 1}));
     ASSERT_GE(work.right - work.left, m.size);
     ASSERT_GE(work.bottom - work.top, m.size);
