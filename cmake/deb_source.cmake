@@ -15,3 +15,20 @@ function(tarvix_fetch_deb_source package outVar)
     set(${outVar} "" PARENT_SCOPE)
   endif()
 endfunction()
+
+# tarvix_require_deb_source(PACKAGE CACHE_VAR MARKER OUT_VAR): OUT_VAR becomes the folder CACHE_VAR
+# names, or else the fetched one; configuring stops when there is none or MARKER (a file every
+# source of the package has) is not in it.
+function(tarvix_require_deb_source package cacheVar marker outVar)
+  set(folder "${${cacheVar}}")
+  if(NOT folder)
+    tarvix_fetch_deb_source(${package} folder)
+    if(NOT folder)
+      message(FATAL_ERROR "No ${package} source: set ${cacheVar}")
+    endif()
+  endif()
+  if(NOT EXISTS "${folder}/${marker}")
+    message(FATAL_ERROR "No ${package} source in ${folder}")
+  endif()
+  set(${outVar} "${folder}" PARENT_SCOPE)
+endfunction()

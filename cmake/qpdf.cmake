@@ -27,16 +27,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/deb_source.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/libjpeg-turbo.cmake)
 
 set(TARVIX_QPDF_SOURCE "" CACHE PATH "Unpacked qpdf source folder (empty: fetch Debian's)")
-set(tarvixQpdfSource "${TARVIX_QPDF_SOURCE}")
-if(NOT tarvixQpdfSource)
-  tarvix_fetch_deb_source(qpdf tarvixQpdfSource)
-  if(NOT tarvixQpdfSource)
-    message(FATAL_ERROR "No qpdf source: set TARVIX_QPDF_SOURCE")
-  endif()
-endif()
-if(NOT EXISTS "${tarvixQpdfSource}/include/qpdf/QPDF.hh")
-  message(FATAL_ERROR "No qpdf source in ${tarvixQpdfSource}")
-endif()
+tarvix_require_deb_source(qpdf TARVIX_QPDF_SOURCE include/qpdf/QPDF.hh tarvixQpdfSource)
 
 # zlib for MinGW: Debian's libz-mingw-w64-dev (static libz.a next to the import library).
 find_path(TARVIX_MINGW_ZLIB_INCLUDE zlib.h)
