@@ -273,10 +273,13 @@ ScopedGdiObject<HBITMAP> CropPicture(const wchar_t* action, HBITMAP picture, con
 bool EncodePngArea(const wchar_t* action, HBITMAP picture, const SelectionRect& area, std::vector<uint8_t>& png) {
     png.clear();
     ScopedGdiObject<HBITMAP> crop = CropPicture(action, picture, area);
-    if (!crop) return false;
+    return crop && EncodeBitmapPng(action, crop.get(), png);
+}
 
+bool EncodeBitmapPng(const wchar_t* action, HBITMAP picture, std::vector<uint8_t>& png) {
+    png.clear();
     GpBitmap* bitmap = nullptr;
-    GpStatus status = GdipCreateBitmapFromHBITMAP(crop.get(), nullptr, &bitmap);
+    GpStatus status = GdipCreateBitmapFromHBITMAP(picture, nullptr, &bitmap);
     GdipImageHolder image(bitmap);
     if (status != Ok || !image) {
         LogMessage(L"%ls: GdipCreateBitmapFromHBITMAP FAILED, status=%d", action, static_cast<int>(status));
@@ -327,12 +330,15 @@ bool WriteScreenshotPng(const wchar_t* action, const std::vector<uint8_t>& png, 
 }
 
 void OfferScreenshot(const wchar_t* action, HBITMAP picture, const SelectionRect& area, const wchar_t* suggested) {
-    // One encoding for the clipboard and the file: what is pasted is what would be saved.
+    // One crop and one encoding for the clipboard and the file: what is pasted is what would be saved.
     std::vector<uint8_t> png;
-    EncodePngArea(action, picture, area, png);
+    ScopedGdiObject<HBITMAP> crop = CropPicture(action, picture, area);
+    if (crop) EncodeBitmapPng(action, crop.get(), png);
     // On the clipboard before the dialog opens, so a cancelled dialog does not lose the capture.
     // The balloon rises by the tray and takes no focus from the dialog.
-    if (CopyScreenshotToClipboard(action, picture, area, png)) ShowTrayBalloon(kCopiedTitle, kCopiedText);
+    if (crop && CopyBitmapToClipboard(action, crop.get(), area.width, area.height, png))
+        ShowTrayBalloon(kCopiedTitle, kCopiedText);
+    crop.reset();
     wchar_t path[MAX_PATH];
     if (!AskSavePath(action, suggested, path)) return;
     WriteScreenshotPng(action, png, path);

@@ -37,6 +37,8 @@ ScopedGdiObject<HBITMAP> CropPicture(const wchar_t* action, HBITMAP picture, con
 
 // The `area` of `picture` as PNG bytes. False on failure, which is logged under `action`.
 bool EncodePngArea(const wchar_t* action, HBITMAP picture, const SelectionRect& area, std::vector<uint8_t>& png);
+// The whole of `picture` (a bitmap no DC holds) as PNG bytes, the same way.
+bool EncodeBitmapPng(const wchar_t* action, HBITMAP picture, std::vector<uint8_t>& png);
 
 // Encodes the `area` of `picture` and writes it to `path`, replacing a file the user chose to
 // replace. A failure is logged with its status and told to the user in a balloon; an existing

@@ -88,16 +88,20 @@ bool PutImageOnClipboard(const wchar_t* action, const std::vector<uint8_t>& dib,
 bool CopyScreenshotToClipboard(const wchar_t* action, HBITMAP picture, const SelectionRect& area,
                                const std::vector<uint8_t>& png) {
     ScopedGdiObject<HBITMAP> crop = CropPicture(action, picture, area);
-    if (!crop) return false;
+    return crop && CopyBitmapToClipboard(action, crop.get(), area.width, area.height, png);
+}
+
+bool CopyBitmapToClipboard(const wchar_t* action, HBITMAP picture, int width, int height,
+                           const std::vector<uint8_t>& png) {
     BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), area.width, -area.height, 1, 32, BI_RGB};
-    std::vector<uint32_t> pixels(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     ScopedGetDc screen(nullptr);
-    if (!screen || GetDIBits(screen.get(), crop.get(), 0, static_cast<UINT>(area.height), pixels.data(), &bi,
-                             DIB_RGB_COLORS) != area.height) {
+    if (!screen || GetDIBits(screen.get(), picture, 0, static_cast<UINT>(height), pixels.data(), &bi,
+                             DIB_RGB_COLORS) != height) {
         LogMessage(L"%ls: GetDIBits FAILED, err=%lu", action, GetLastError());
         return false;
     }
-    const std::vector<uint8_t> dib = MakeClipboardDib(pixels.data(), area.width, area.height, pixels.size());
+    const std::vector<uint8_t> dib = MakeClipboardDib(pixels.data(), width, height, pixels.size());
     return PutImageOnClipboard(action, dib, png);
 }

@@ -21,3 +21,6 @@ bool PutImageOnClipboard(const wchar_t* action, const std::vector<uint8_t>& dib,
 // bitmap. False on failure, logged under `action`.
 bool CopyScreenshotToClipboard(const wchar_t* action, HBITMAP picture, const SelectionRect& area,
                                const std::vector<uint8_t>& png);
+// The whole of `picture` (width x height, a bitmap no DC holds) on the clipboard, the same way.
+bool CopyBitmapToClipboard(const wchar_t* action, HBITMAP picture, int width, int height,
+                           const std::vector<uint8_t>& png);
