@@ -35,19 +35,21 @@ windows() {
   cmake --preset windows && cmake --build --preset windows -j "$jobs" || return 1
   # A fresh prefix for every run, so nothing of an earlier run (config, log) is found.
   export WINEPREFIX="$PWD/build/windows/wineprefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  local log="$PWD/build/windows/windows-tests.log" rc attempt
+  local log="$PWD/build/windows/windows-tests.log" rc attempt rerun=()
   for attempt in 1 2; do
     wineserver -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1
     wineserver -w
-    ctest --preset windows --output-log "$log"
+    ctest --preset windows --output-log "$log" "${rerun[@]}"
     rc=$?
     wineserver -k 2>/dev/null || true
-    # Wine's X driver can lose its display connection under the suite (an X protocol error ends
-    # the process, no test verdict): then, and only then, the suite runs once more, and says so.
+    # Wine's X driver can end the process on an X protocol error, with no test verdict (seen:
+    # unmapping its cursor-clip window after the Explorer thread that made it had ended): then,
+    # and only then, what failed runs once more, and the log says so.
     [ $rc -ne 0 ] && [ $attempt -eq 1 ] && grep -q "X Error of failed request" "$log" || break
     echo "Wine's X connection failed under the Windows tests; running them once more"
+    rerun=(--rerun-failed)
   done
   return $rc
 }

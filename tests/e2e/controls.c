@@ -8,8 +8,6 @@
  *   client HWND          the client area in screen coordinates:  l t r b
  *   closebox HWND        the caption's close button:  l t r b (empty when it has none)
  *   listbox HWND         count top item-height and the client rectangle:  n top h l t r b
- *   menu HWND            a popup menu window's items:  index state l t r b text (empty when the
- *                        menu belongs to a process whose menus cannot be read from here)
  *
  * Fields are separated by tabs; rectangles are screen pixels (the process is DPI aware), right
  * and bottom exclusive. Text comes from InternalGetWindowText, which reads what the window
@@ -18,10 +16,6 @@
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
-
-#ifndef MN_GETHMENU
-#define MN_GETHMENU 0x01E1
-#endif
 
 static void put_text(const wchar_t *text) {
     char utf8[1024];
@@ -108,24 +102,6 @@ static void listbox(HWND h) {
     client(h);
 }
 
-static void menu(HWND h) {
-    DWORD_PTR value = 0;
-    if (!SendMessageTimeoutW(h, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 1000, &value) || !value) return;
-    HMENU m = (HMENU)value;
-    int n = GetMenuItemCount(m);
-    for (int i = 0; i < n; ++i) {
-        RECT r;
-        wchar_t text[256] = L"";
-        if (!GetMenuItemRect(NULL, m, (UINT)i, &r)) return;
-        GetMenuStringW(m, (UINT)i, text, 256, MF_BYPOSITION);
-        printf("%d\t%u\t", i, GetMenuState(m, (UINT)i, MF_BYPOSITION));
-        put_rect(&r);
-        putchar('\t');
-        put_text(text);
-        putchar('\n');
-    }
-}
-
 int main(void) {
     SetProcessDPIAware();
     char line[256];
@@ -137,7 +113,6 @@ int main(void) {
         else if (!strcmp(verb, "client")) client(parse_hwnd(arg));
         else if (!strcmp(verb, "closebox")) closebox(parse_hwnd(arg));
         else if (!strcmp(verb, "listbox")) listbox(parse_hwnd(arg));
-        else if (!strcmp(verb, "menu")) menu(parse_hwnd(arg));
         else if (!strcmp(verb, "quit")) break;
         puts(".");
         fflush(stdout);

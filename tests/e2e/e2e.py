@@ -451,32 +451,6 @@ def taskbar_shown(shot):
     return sum(shot.px(SCREEN_W // 2, y)) > 600 and shot.px(SCREEN_W // 2, y) != shot.px(SCREEN_W // 2, SCREEN_H // 2)
 
 
-def changed_area_near(before, after, x, y, reach=600):
-    """Bounding box of the connected area of changed pixels nearest to (x, y)."""
-    x0, y0 = max(0, x - reach), max(0, y - reach)
-    x1, y1 = min(SCREEN_W, x + reach), min(SCREEN_H, y + reach)
-
-    def changed(px, py):
-        return x0 <= px < x1 and y0 <= py < y1 and before.px(px, py) != after.px(px, py)
-
-    seeds = [(abs(px - x) + abs(py - y), px, py) for py in range(y0, y1, 3) for px in range(x0, x1, 3)
-             if changed(px, py)]
-    if not seeds:
-        return None
-    _, sx, sy = min(seeds)
-    seen = {(sx, sy)}
-    todo = [(sx, sy)]
-    while todo:
-        px, py = todo.pop()
-        for nx, ny in ((px + 1, py), (px - 1, py), (px, py + 1), (px, py - 1)):
-            if (nx, ny) not in seen and changed(nx, ny):
-                seen.add((nx, ny))
-                todo.append((nx, ny))
-    xs = [p[0] for p in seen]
-    ys = [p[1] for p in seen]
-    return min(xs), min(ys), max(xs), max(ys)
-
-
 def fmt(bad, limit=4):
     return "; ".join(str(b) for b in bad[:limit]) + (f" (+{len(bad) - limit} more)" if len(bad) > limit else "")
 

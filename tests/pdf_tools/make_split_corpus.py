@@ -41,7 +41,7 @@ run("convert", "-size", "33x21", "gradient:white-black", "-colorspace", "Gray", 
 run("convert", "-size", "37x23", "gradient:orange-purple", "-fill", "white", "-draw", "line 0,0 36,22",
     "-strip", "PNG24:" + s("rgb.png"))
 run("convert", "-size", "29x17", "gradient:white-black", "-colorspace", "Gray", "-depth", "8", "-strip",
-    "PNG8:" + s("gray8.png") if False else s("gray8.png"))
+    s("gray8.png"))
 run("convert", "-size", "26x14", "xc:white", "-fill", "black", "-draw", "rectangle 3,3 12,9",
     "-monochrome", "-strip", s("mono.png"))
 run("convert", "-size", "31x19", "xc:red", "-fill", "blue", "-draw", "rectangle 0,0 15,9", "-fill", "lime",
