@@ -12,6 +12,7 @@
 #include "wheel/geometry.h"
 #include "wheel/wheel_picture.h"
 #include "wheel/wheel_win.h"
+#include "wheel_test_util.h"
 
 namespace {
 
@@ -130,11 +131,7 @@ TEST(WheelGlyphFaces, EveryTableGlyphDrawsUnlikeTheMissingGlyphBox) {
 
 // At 150 % the wheel window is 510 pixels wide, drawn and hit-tested about (255, 255).
 TEST(WheelDpi, WindowPictureAndHitTestAt144Dpi) {
-    ApplyDefaultWheelConfig(wheelConfig);
-    RegisterWheelClass(GetModuleHandleW(nullptr));
-    if (!wheelWindow) CreateWheelWindow(GetModuleHandleW(nullptr));
-    ASSERT_NE(wheelWindow, nullptr) << GetLastError();
-    wheelState = WheelState{};
+    ASSERT_NE(FreshWheelWindow(), nullptr) << GetLastError();
     targets.clear();
 
     const ScreenPoint press{500, 400};

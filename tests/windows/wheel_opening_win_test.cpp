@@ -14,6 +14,7 @@
 #include "wheel/geometry.h"
 #include "wheel/wheel_picture.h"
 #include "wheel/wheel_win.h"
+#include "wheel_test_util.h"
 #include "win_test_util.h"
 
 namespace {
@@ -57,11 +58,7 @@ DetectedSelection GatedDetect(HWND) {
 class WheelOpeningTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ApplyDefaultWheelConfig(wheelConfig);
-        RegisterWheelClass(GetModuleHandleW(nullptr));
-        if (!wheelWindow) CreateWheelWindow(GetModuleHandleW(nullptr));
-        ASSERT_NE(wheelWindow, nullptr);
-        wheelState = WheelState{};
+        ASSERT_NE(FreshWheelWindow(), nullptr);
         selectionWait = SelectionWait{};
         gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         detections = 0;

@@ -13,6 +13,7 @@
 #include "targets/targets_win.h"
 #include "wheel/wheel_picture.h"
 #include "wheel/wheel_win.h"
+#include "wheel_test_util.h"
 #include "win_test_util.h"
 
 namespace {
@@ -45,11 +46,7 @@ size_t PrivateBytes() {
 class WheelWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ApplyDefaultWheelConfig(wheelConfig);
-        RegisterWheelClass(GetModuleHandleW(nullptr));
-        if (!wheelWindow) CreateWheelWindow(GetModuleHandleW(nullptr));
-        ASSERT_NE(wheelWindow, nullptr);
-        wheelState = WheelState{};
+        ASSERT_NE(FreshWheelWindow(), nullptr);
         wheelState.pressPoint = {400, 300};
     }
     void TearDown() override { HideWheel(wheelWindow); }
