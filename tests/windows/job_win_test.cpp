@@ -71,7 +71,6 @@ struct Bystander {
     static inline std::wstring queuedInput;
     static inline bool handledDuringJob = false;
     static inline bool queuedReturnedAtOnce = false;
-    static inline size_t outputsWhenHandled = 0;
 
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (msg == WM_APP + 7) {
