@@ -170,11 +170,13 @@ void ExecuteCompress() {
 }
 
 bool QueueActionBehindJob(const wchar_t* shortName, std::function<void()> action) {
-    // The files selected when the action was chosen are the ones it gets, whatever the wheel
-    // holds by the time its turn comes.
-    return QueueBehindRunningJob(shortName, [action = std::move(action), chosen = targets] {
+    // The files selected when the action was chosen (images and PDFs) are the ones it gets,
+    // whatever the wheel holds by the time its turn comes.
+    return QueueBehindRunningJob(shortName, [action = std::move(action), chosen = targets, chosenPdfs = selectedPdfs] {
         std::vector<std::wstring> current = std::exchange(targets, chosen);
+        std::vector<std::wstring> currentPdfs = std::exchange(selectedPdfs, chosenPdfs);
         action();
         targets = std::move(current);
+        selectedPdfs = std::move(currentPdfs);
     });
 }

@@ -488,6 +488,9 @@ SplitTally SplitPdfFiles(const std::vector<std::wstring>& pdfs) {
 }
 
 void ExecutePdfSplit() {
+    // Chosen while a job runs, it waits its turn like the other file actions: run from inside the
+    // job's message handling, it and its picker would stall the job until they were done.
+    if (QueueActionBehindJob(L"PDF Split", [] { ExecutePdfSplit(); })) return;
     const std::vector<std::wstring> pdfs = CollectPdfTargets();
     if (pdfs.empty()) {
         LogMessage(L"ExecutePdfSplit: targets empty, aborting.");

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,22 +67,22 @@ TEST_F(JobTest, EachFilesLinesStayTogetherInInputOrder) {
 }
 
 // A window of the UI thread; a message posted to it while a job runs is handled before the job
-// ends, and chooses another action then, as the wheel would.
+// ends, and chooses another action then, as the wheel would, with the files selected at that moment.
 struct Bystander {
-    static inline std::wstring queuedInput;
+    static inline std::function<void()> choose;
+    static inline std::wstring queuedOutput;  // what the chosen action writes once its turn comes
     static inline bool handledDuringJob = false;
     static inline bool queuedReturnedAtOnce = false;
 
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (msg == WM_APP + 7) {
             handledDuringJob = JobRunning();
-            const std::vector<std::wstring> chosen = {queuedInput};
-            std::vector<std::wstring> saved = targets;
-            targets = chosen;
-            ExecuteConvert(L"png");
+            const std::vector<std::wstring> savedTargets = targets, savedPdfs = selectedPdfs;
+            choose();
             // Queued: it returned before it wrote anything.
-            queuedReturnedAtOnce = !FileExists(queuedInput.substr(0, queuedInput.size() - 4) + L".png");
-            targets = saved;
+            queuedReturnedAtOnce = !FileExists(queuedOutput);
+            targets = savedTargets;
+            selectedPdfs = savedPdfs;
             return 0;
         }
         return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -99,33 +100,74 @@ TEST_F(JobTest, TheUiThreadAnswersDuringAJobAndAnActionChosenThenWaitsItsTurn) {
                                      wc.hInstance, nullptr);
     ASSERT_NE(bystander, nullptr);
 
-    for (int i = 0; i < 6; ++i) {
-        const std::wstring name = Path(L"p" + std::to_wstring(i) + L".png");
-        ASSERT_TRUE(fixture::WriteTransparentPng(name, 1400, 1000));
-        targets.push_back(name);
+    const std::wstring later = Path(L"later.jpg");
+    ASSERT_TRUE(fixture::WritePatternJpeg(later, 64, 48));
+    // A one-page PDF to split, made by the program before any job runs.
+    const std::wstring shot = Path(L"shot.jpg");
+    ASSERT_TRUE(fixture::WritePatternJpeg(shot, 64, 48));
+    targets = {shot};
+    ExecutePdf();
+    const std::wstring pdf = Path(L"shot-merged.pdf");
+    ASSERT_TRUE(FileExists(pdf));
+
+    const struct {
+        const char* what;
+        const wchar_t* shortName;
+        std::function<void()> choose;
+        std::wstring firstLine;  // the action's first log line once it runs
+        std::wstring output;
+    } cases[] = {
+        {"an image action on the selected image", L"Format Image",
+         [&] {
+             targets = {later};
+             ExecuteConvert(L"png");
+         },
+         L"ExecuteConvert: Opening " + later, Path(L"later.png")},
+        {"PDF Split on the selected PDF", L"PDF Split",
+         [&] {
+             targets.clear();
+             selectedPdfs = {pdf};
+             ExecutePdfSplit();
+         },
+         L"ExecutePdfSplit: Processing " + pdf, Path(L"shot-page-01.jpg")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t mark = LogText().size();
+        targets.clear();
+        for (int i = 0; i < 6; ++i) {
+            const std::wstring name = Path(L"p" + std::to_wstring(i) + L".png");
+            DeleteFileW(Path(L"p" + std::to_wstring(i) + L"-compressed.jpg").c_str());
+            ASSERT_TRUE(fixture::WriteTransparentPng(name, 1400, 1000));
+            targets.push_back(name);
+        }
+        selectedPdfs.clear();
+        Bystander::choose = c.choose;
+        Bystander::queuedOutput = c.output;
+        Bystander::handledDuringJob = Bystander::queuedReturnedAtOnce = false;
+        PostMessageW(bystander, WM_APP + 7, 0, 0);  // waits in the queue until the job pumps it
+        ExecuteCompress();
+
+        EXPECT_TRUE(Bystander::handledDuringJob);
+        EXPECT_TRUE(Bystander::queuedReturnedAtOnce);
+        const std::wstring log = LogText().substr(mark);
+        EXPECT_EQ(Count(log, std::wstring(c.shortName) + L": waiting for the running job (1 queued)"), 1u)
+            << NarrowPath(log);
+        EXPECT_TRUE(FakeTray::Saw(std::wstring(c.shortName) + L": menunggu giliran"));
+        // The queued action ran after the job, on the file chosen for it, not on the job's files.
+        const size_t lastOfJob = log.rfind(L"  Compress success -> ");
+        const size_t queuedStart = log.find(c.firstLine);
+        ASSERT_NE(queuedStart, std::wstring::npos) << NarrowPath(log);
+        EXPECT_GT(queuedStart, lastOfJob);
+        EXPECT_EQ(Count(log, c.firstLine), 1u);
+        EXPECT_TRUE(FileExists(c.output));
+        for (int i = 0; i < 6; ++i) EXPECT_TRUE(FileExists(Path(L"p" + std::to_wstring(i) + L"-compressed.jpg"))) << i;
+        EXPECT_FALSE(JobRunning());
+        EXPECT_EQ(targets.size(), 6u);  // the job's own list is as it was
+        EXPECT_TRUE(selectedPdfs.empty());
     }
-    Bystander::queuedInput = Path(L"later.jpg");
-    ASSERT_TRUE(fixture::WritePatternJpeg(Bystander::queuedInput, 64, 48));
-    PostMessageW(bystander, WM_APP + 7, 0, 0);  // waits in the queue until the job pumps it
-    ExecuteCompress();
     DestroyWindow(bystander);
     UnregisterClassW(wc.lpszClassName, wc.hInstance);
-
-    EXPECT_TRUE(Bystander::handledDuringJob);
-    EXPECT_TRUE(Bystander::queuedReturnedAtOnce);
-    const std::wstring log = LogText();
-    EXPECT_EQ(Count(log, L"Format Image: waiting for the running job (1 queued)"), 1u) << NarrowPath(log);
-    EXPECT_TRUE(FakeTray::Saw(L"Format Image: menunggu giliran"));
-    // The queued action ran after the job, on the file chosen for it, not on the job's files.
-    const size_t lastOfJob = log.rfind(L"  Compress success -> ");
-    const size_t queuedStart = log.find(L"ExecuteConvert: Opening " + Bystander::queuedInput);
-    ASSERT_NE(queuedStart, std::wstring::npos) << NarrowPath(log);
-    EXPECT_GT(queuedStart, lastOfJob);
-    EXPECT_EQ(Count(log, L"ExecuteConvert: Opening "), 1u);
-    EXPECT_TRUE(FileExists(Path(L"later.png")));
-    for (int i = 0; i < 6; ++i) EXPECT_TRUE(FileExists(Path(L"p" + std::to_wstring(i) + L"-compressed.jpg"))) << i;
-    EXPECT_FALSE(JobRunning());
-    EXPECT_EQ(targets.size(), 6u);  // the job's own list is as it was
 }
 
 }  // namespace
