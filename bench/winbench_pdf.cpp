@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "base/gdiplus_flat.h"
+#include "base/job_win.h"
 #include "imaging/image_actions_win.h"
 #include "imaging/output_naming.h"
 #include "pdf/pdf_actions_win.h"
-#include "targets/targets_win.h"
 
 namespace {
 
@@ -75,15 +75,19 @@ int main() {
         if (!compress) break;
     }
 
-    targets = photos;
     const auto start = std::chrono::steady_clock::now();
     if (compress) {
-        ExecuteCompress();
+        ExecuteCompress(photos);
     } else {
-        ExecutePdf();
+        ExecutePdf(photos);
+    }
+    // The action runs as a job; what it posts back is handled here until it has ended.
+    while (JobRunning()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    targets.clear();
 
     double outputMb = 0.0;
     bool written = true;

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "base/gdiplus_flat.h"
+#include "base/job_win.h"
 #include "base/log_line.h"
 #include "base/notify_win.h"
 #include "base/text.h"
@@ -40,6 +41,13 @@ void ShowTrayMenu(HWND hwnd) {
     GetCursorPos(&pt);
     ScopedMenu menu(CreatePopupMenu());
     if (!menu) return;
+    // While a job runs, stopping it comes first: that is what the user opens the menu for then.
+    const std::wstring running = RunningJobName();
+    if (!running.empty()) {
+        const std::wstring cancelText = L"Batalkan " + running + L" (Cancel)";
+        AppendMenuW(menu.get(), MF_STRING, IDM_CANCELJOB, cancelText.c_str());
+        AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    }
     AppendMenuW(menu.get(), MF_STRING, IDM_SETTINGS, L"Pengaturan Wheel (Settings)");
     AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu.get(), MF_STRING, IDM_ABOUT, L"Tarvix Tool v1.9 (PDF Split Engine)");
@@ -71,6 +79,13 @@ void ToggleAutostart(HWND owner) {
     MessageBoxW(owner, text, L"Perhatian", MB_ICONWARNING);
 }
 
+// "Exit": a running job is cancelled at once (its file in writing removed) and the queue dropped;
+// after the loop its threads get a few seconds to end before the program does.
+void EndProgram() {
+    StopAllJobs(0);
+    PostQuitMessage(0);
+}
+
 void ShowAbout(HWND owner) {
     wchar_t text[512];
     FormatAboutText(text, 512);
@@ -97,10 +112,22 @@ LRESULT CALLBACK TrayWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         break;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case IDM_EXIT: PostQuitMessage(0); break;
+        case IDM_EXIT: EndProgram(); break;
+        case IDM_CANCELJOB: CancelRunningJob(); break;
         case IDM_SETTINGS: OpenSettingsWindow(); break;
         case IDM_ABOUT: ShowAbout(hwnd); break;
         case IDM_AUTOSTART: ToggleAutostart(hwnd); break;
+        }
+        break;
+    case WM_QUERYENDSESSION:
+        // The session may end: no job is left writing when it does. Agreeing is DefWindowProcW's.
+        StopAllJobs(kExitJobWaitMs);
+        break;
+    case WM_ENDSESSION:
+        // The process may be ended as soon as this returns: the job's threads are waited for here.
+        if (wParam) {
+            StopAllJobs(kExitJobWaitMs);
+            PostQuitMessage(0);
         }
         break;
     case WM_APP_ALREADYRUNNING:
@@ -173,11 +200,16 @@ int AppMain(HINSTANCE instance) {
         DispatchMessageW(&msg);
     }
 
+    // Normally done by "Exit"; a quit from elsewhere must not leave a job writing either.
+    const bool jobsEnded = StopAllJobs(kExitJobWaitMs);
     StopMouseHookThread();
     StopDetectionThread();
     SetNotifyWindow(nullptr);
     Shell_NotifyIconW(NIM_DELETE, &trayIcon);
     if (ownIcon) DestroyIcon(ownIcon);
+    // A job thread that would not end may still be in the graphics library: end without
+    // tearing it down under the thread.
+    if (!jobsEnded) ExitProcess(0);
     GdiplusShutdown(gdiplusToken);
     CoUninitialize();
     return 0;

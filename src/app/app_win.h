@@ -24,6 +24,10 @@ constexpr UINT IDM_EXIT = 1001;
 constexpr UINT IDM_ABOUT = 1002;
 constexpr UINT IDM_SETTINGS = 1003;
 constexpr UINT IDM_AUTOSTART = 1004;
+constexpr UINT IDM_CANCELJOB = 1005;
+
+// How long "Exit" and the end of the session wait for a cancelled job's threads before ending.
+constexpr DWORD kExitJobWaitMs = 4000;
 
 extern const wchar_t kTrayClass[];
 extern const wchar_t kSingleInstanceName[];

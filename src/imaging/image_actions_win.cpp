@@ -12,13 +12,18 @@
 #include "imaging/codec_win.h"
 #include "imaging/output_naming.h"
 #include "targets/pickers_win.h"
-#include "targets/targets_win.h"
 
 ImageFileWriter imageFileWriter = WriteNewFile;
 
 namespace {
 
 constexpr ULONG kCompressQuality = 60;
+
+// Lives as long as the program: a queued run holds on to it until its turn has come and gone.
+const Gdiplus::EncoderParameters* CompressQuality() {
+    static const QualityParameter quality(kCompressQuality);
+    return quality.get();
+}
 
 // What differs between a conversion and a compression run; the per-file pipeline is shared.
 struct ImageRun {
@@ -112,33 +117,38 @@ bool CommitOne(const ImageRun& run, const std::wstring& input, FileWork& work) {
     return true;
 }
 
-void RunImageAction(const ImageRun& run) {
-    const std::vector<std::wstring> inputs = GetImageTargets();
-    if (inputs.empty()) return;
-
+// On the job thread: the files of one run, encoded on the workers and written in input order.
+void RunImageAction(const ImageRun& run, const std::vector<std::wstring>& inputs) {
     const ImageEncoder encoder = FindImageEncoder(run.mimeType, run.params);
 
     std::vector<FileWork> work(inputs.size());
     std::wstring lastDir;
-    size_t written = 0;
-    RunOrderedBatch(
-        run.shortName, inputs.size(), [&](size_t i) { EncodeOne(run, encoder, inputs[i], work[i]); },
+    const BatchOutcome outcome = RunOrderedBatch(
+        run.shortName, inputs, [&](size_t i) { EncodeOne(run, encoder, inputs[i], work[i]); },
         [&](size_t i) {
             const bool ok = CommitOne(run, inputs[i], work[i]);
             work[i] = {};
-            if (!ok) return;
-            ++written;
+            if (!ok) return false;
             PathParts parts;
             SplitPathParts(inputs[i], parts);
             lastDir = parts.drive + parts.dir;
+            return true;
         });
     if (!lastDir.empty()) SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHW, lastDir.c_str(), nullptr);
-    if (written == 0) ShowNothingWrittenBalloon(run.shortName, inputs.size());
+    PostBatchOutcome(run.shortName, outcome);
+}
+
+// On the UI thread: the files are settled now (the picker opens here when none were chosen), and
+// the run waits its turn behind any job with them.
+void QueueImageAction(const ImageRun& run, std::vector<std::wstring> chosen) {
+    std::vector<std::wstring> inputs = ChosenOrPickedImages(std::move(chosen));
+    if (inputs.empty()) return;
+    QueueJob(run.shortName, [run, inputs = std::move(inputs)] { RunImageAction(run, inputs); });
 }
 
 }  // namespace
 
-void ExecuteConvert(const std::wstring& format) {
+void ExecuteConvert(const std::wstring& format, std::vector<std::wstring> images) {
     // The format names the extension and the encoder, compared exactly.
     static constexpr struct {
         const wchar_t* format;
@@ -152,31 +162,16 @@ void ExecuteConvert(const std::wstring& format) {
     };
     for (const auto& f : kFormats) {
         if (format != f.format) continue;
-        if (QueueActionBehindJob(L"Format Image", [format] { ExecuteConvert(format); })) return;
-        const ImageRun run = {L"ExecuteConvert", L"convert", L"Convert", L"Format Image", L"", f.format,
-                              f.mimeType, f.flattenAlpha, nullptr};
-        RunAsJob([&run] { RunImageAction(run); });
+        QueueImageAction({L"ExecuteConvert", L"convert", L"Convert", L"Format Image", L"", f.format, f.mimeType,
+                          f.flattenAlpha, nullptr},
+                         std::move(images));
         return;
     }
     LogMessage(L"ExecuteConvert: unknown format \"%ls\"", format.c_str());
 }
 
-void ExecuteCompress() {
-    if (QueueActionBehindJob(L"Compress", [] { ExecuteCompress(); })) return;
-    const QualityParameter quality(kCompressQuality);
-    const ImageRun run = {L"ExecuteCompress", L"compress", L"Compress", L"Compress", L"-compressed", L"jpg",
-                          L"image/jpeg", true, quality.get()};
-    RunAsJob([&run] { RunImageAction(run); });
-}
-
-bool QueueActionBehindJob(const wchar_t* shortName, std::function<void()> action) {
-    // The files selected when the action was chosen (images and PDFs) are the ones it gets,
-    // whatever the wheel holds by the time its turn comes.
-    return QueueBehindRunningJob(shortName, [action = std::move(action), chosen = targets, chosenPdfs = selectedPdfs] {
-        std::vector<std::wstring> current = std::exchange(targets, chosen);
-        std::vector<std::wstring> currentPdfs = std::exchange(selectedPdfs, chosenPdfs);
-        action();
-        targets = std::move(current);
-        selectedPdfs = std::move(currentPdfs);
-    });
+void ExecuteCompress(std::vector<std::wstring> images) {
+    QueueImageAction({L"ExecuteCompress", L"compress", L"Compress", L"Compress", L"-compressed", L"jpg", L"image/jpeg",
+                      true, CompressQuality()},
+                     std::move(images));
 }

@@ -3,20 +3,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
+// Both run as a job over `images` (the image picker's choice when empty, asked for at once) and
+// end with one balloon.
 // Re-encodes every input image as "png", "jpg" (or "jpeg") or "webp" into a new file beside it.
-void ExecuteConvert(const std::wstring& format);
+void ExecuteConvert(const std::wstring& format, std::vector<std::wstring> images);
 
 // A JPEG copy at quality 60 of every input image, named with "-compressed".
-void ExecuteCompress();
-
-// When a job runs, queues `action` behind it with the files selected now, and returns true: the
-// caller returns at once. False when no job runs.
-bool QueueActionBehindJob(const wchar_t* shortName, std::function<void()> action);
+void ExecuteCompress(std::vector<std::wstring> images);
 
 // How an output file is created and written (CREATE_NEW); tests put a stand-in here.
 using ImageFileWriter = DWORD (*)(const wchar_t* path, const uint8_t* data, size_t size);

@@ -23,7 +23,6 @@
 #include "pdf/pdf_split.h"
 #include "targets/file_pick.h"
 #include "targets/pickers_win.h"
-#include "targets/targets_win.h"
 
 PageFileWriter pageFileWriter = WriteStreamedFile;
 
@@ -100,8 +99,10 @@ bool WritePageFile(const std::wstring& basePath, size_t number, const wchar_t* e
         return false;
     }
     size_t bytes = 0;
+    // A cancel stops the page between two chunks; the writer then removes what it had written.
     const ImageProducer counted = [&](const ChunkSink& sink) {
         return produce([&](const uint8_t* data, size_t size) {
+            if (JobCancelled()) return false;
             bytes += size;
             return sink(data, size);
         });
@@ -113,6 +114,10 @@ bool WritePageFile(const std::wstring& basePath, size_t number, const wchar_t* e
         if (!MakeOutputPath(basePath, PageSuffix(number), extension, outPath, kOutputPathCapacity)) break;
         LogMessage(L"  ExecutePdfSplit: Name taken meanwhile, writing to %ls", outPath);
         err = pageFileWriter(outPath, counted);
+    }
+    if (err != 0 && JobCancelled()) {
+        LogMessage(L"  ExecutePdfSplit: Cancelled while writing %ls; the page was not kept", outPath);
+        return false;
     }
     if (err != 0) {
         LogMessage(L"  ExecutePdfSplit: Write FAILED for %ls, err=%lu", outPath, err);
@@ -147,12 +152,18 @@ size_t ScanPdfBytes(HANDLE file, unsigned long long size, const std::wstring& ba
     const auto* bytes = static_cast<const uint8_t*>(view.get());
     // Each page goes to its file as soon as it is confirmed: no copy of the pages is kept.
     const auto onPage = [&](size_t pageNumber, const JpegStreamView& page) {
+        if (JobCancelled()) return;
         LogMessage(L"  ExecutePdfSplit: Valid JPEG extracted #%zu (%ux%u, %zu bytes)", pageNumber, page.width,
                    page.height, page.size);
         const ImageProducer produce = [&page](const ChunkSink& sink) { return sink(page.data, page.size); };
         if (WritePageFile(basePath, pageNumber, L"jpg", produce, [](size_t) {})) ++tally.pagesWritten;
     };
-    return ForEachJpegStream(bytes, static_cast<size_t>(size), DecodeJpegDimensions, onPage);
+    // Once cancelled, no candidate is decoded any more: the rest of the scan is a quick walk.
+    const auto decode = [](const uint8_t* data, size_t size) -> std::optional<JpegDimensions> {
+        if (JobCancelled()) return std::nullopt;
+        return DecodeJpegDimensions(data, size);
+    };
+    return ForEachJpegStream(bytes, static_cast<size_t>(size), decode, onPage);
 }
 
 void SplitPdfFile(const std::wstring& path, SplitTally& tally) {
@@ -193,6 +204,7 @@ void SplitPdfFile(const std::wstring& path, SplitTally& tally) {
         }
         PdfExtractHooks hooks;
         hooks.makeFile = [&](const PdfPageImage& image, const ImageProducer& produce) {
+            if (JobCancelled()) return false;  // the remaining pages are passed over unread
             const bool jpeg = image.kind == ExtractedKind::Jpeg;
             return WritePageFile(basePath, image.number, jpeg ? L"jpg" : L"png", produce, [&](size_t bytes) {
                 if (jpeg) {
@@ -223,7 +235,7 @@ void SplitPdfFile(const std::wstring& path, SplitTally& tally) {
         break;
     case PdfOpenStatus::NeedsPassword:
         LogMessage(L"  ExecutePdfSplit: %ls needs a password; skipped", path.c_str());
-        ShowTrayBalloon(L"PDF Split", L"PDF ini dilindungi kata sandi dan tidak dapat di-unmerge.");
+        PostBalloon(L"PDF Split", L"PDF ini dilindungi kata sandi dan tidak dapat di-unmerge.");
         ++tally.locked;
         return;
     case PdfOpenStatus::NotReadable:
@@ -232,9 +244,9 @@ void SplitPdfFile(const std::wstring& path, SplitTally& tally) {
         found = ScanPdfBytes(file.get(), size, basePath, tally);
         break;
     }
-    if (found == 0) {
+    if (found == 0 && !JobCancelled()) {
         LogMessage(L"ExecutePdfSplit: No valid JPEG image pages found in %ls", path.c_str());
-        ShowTrayBalloon(L"PDF Split", L"Tidak ditemukan halaman gambar yang dapat di-unmerge pada file ini.");
+        PostBalloon(L"PDF Split", L"Tidak ditemukan halaman gambar yang dapat di-unmerge pada file ini.");
         ++tally.withoutPages;
         return;
     }
@@ -396,12 +408,8 @@ bool WritePdfFile(const wchar_t* path, std::span<const PageImage> pages, const S
 
 namespace {
 
-void RunPdfExport() {
-    const std::vector<std::wstring> inputs = GetImageTargets();
-    if (inputs.empty()) {
-        LogMessage(L"ExecutePdf: targets empty, aborting.");
-        return;
-    }
+// On the job thread.
+void RunPdfExport(const std::vector<std::wstring>& inputs) {
     LogMessage(L"ExecutePdf: Starting PDF export for %zu targets", inputs.size());
 
     const QualityParameter quality(kPdfJpegQuality);
@@ -410,19 +418,28 @@ void RunPdfExport() {
     // Pages are made on worker threads and collected in input order.
     std::vector<std::optional<PageImage>> prepared(inputs.size());
     std::vector<PageImage> pages;
-    RunOrderedBatch(
-        L"Image to PDF", inputs.size(),
+    BatchOutcome outcome = RunOrderedBatch(
+        L"Image to PDF", inputs,
         [&](size_t i) {
             LogMessage(L"ExecutePdf: Reading %ls", inputs[i].c_str());
             prepared[i] = PrepareJpegPage(inputs[i].c_str(), encoder);
         },
         [&](size_t i) {
-            if (prepared[i]) pages.push_back(std::move(*prepared[i]));
+            const bool made = prepared[i].has_value();
+            if (made) pages.push_back(std::move(*prepared[i]));
             prepared[i].reset();
+            return made;
         });
+    // The pages of a cancelled run make no PDF; the balloon counts files, and none was written.
+    outcome.written = 0;
+    if (outcome.cancelled) {
+        LogMessage(L"ExecutePdf: Cancelled; no PDF written.");
+        PostBatchOutcome(L"Image to PDF", outcome);
+        return;
+    }
     if (pages.empty()) {
         LogMessage(L"ExecutePdf: No valid images processed. PDF creation cancelled.");
-        ShowNothingWrittenBalloon(L"Image to PDF", inputs.size());
+        PostBatchOutcome(L"Image to PDF", outcome);
         return;
     }
 
@@ -430,71 +447,89 @@ void RunPdfExport() {
     wchar_t outPath[kOutputPathCapacity];
     if (!MakeOutputPath(inputs.front(), L"-merged", L"pdf", outPath, kOutputPathCapacity)) {
         LogMessage(L"ExecutePdf: No free output file name for %ls", inputs.front().c_str());
+        PostBatchOutcome(L"Image to PDF", outcome);
         return;
     }
     LogMessage(L"ExecutePdf: Output file -> %ls", outPath);
-    if (!WritePdfFile(outPath, pages)) return;
+    if (!WritePdfFile(outPath, pages)) {
+        outcome.cancelled = JobCancelled();
+        PostBatchOutcome(L"Image to PDF", outcome);
+        return;
+    }
 
     AnnounceCreated(outPath);
     PathParts parts;
     if (SplitPathParts(outPath, parts)) AnnounceFolderOf(parts);
-    wchar_t text[256];
-    FormatText(text, ARRAYSIZE(text), L"PDF dibuat: %ls%ls", parts.stem.c_str(), parts.ext.c_str());
-    ShowTrayBalloon(L"Image to PDF Selesai", text);
+    std::wstring text = FormatString(L"PDF dibuat: %ls%ls", parts.stem.c_str(), parts.ext.c_str());
+    if (outcome.failed > 0) {
+        text += FormatString(L" (%zu gambar gagal. Detailnya ada di TarvixTool.log (folder Temp).)", outcome.failed);
+    }
+    PostBalloon(L"Image to PDF Selesai", std::move(text));
 }
 
 }  // namespace
 
-void ExecutePdf() {
-    if (QueueActionBehindJob(L"Image to PDF", [] { ExecutePdf(); })) return;
-    RunAsJob(RunPdfExport);
+void ExecutePdf(std::vector<std::wstring> images) {
+    std::vector<std::wstring> inputs = ChosenOrPickedImages(std::move(images));
+    if (inputs.empty()) {
+        LogMessage(L"ExecutePdf: targets empty, aborting.");
+        return;
+    }
+    QueueJob(L"Image to PDF", [inputs = std::move(inputs)] { RunPdfExport(inputs); });
 }
 
 std::vector<std::wstring> PickPdfFiles() {
     return PickFiles(L"PDF Documents (*.pdf)\0*.pdf\0All Files (*.*)\0*.*\0", L"Pilih File PDF untuk di-Split / Unmerge");
 }
 
-std::vector<std::wstring> CollectPdfTargets() {
-    // The PDFs selected in Explorer first: targets only ever holds images when it was detected.
-    if (!selectedPdfs.empty()) return selectedPdfs;
-    std::vector<std::wstring> pdfs = CollectPdfPaths(targets);
+std::vector<std::wstring> CollectPdfTargets(const std::vector<std::wstring>& pdfs,
+                                            const std::vector<std::wstring>& images) {
+    // The PDFs selected in Explorer first: the images only ever hold images when they were detected.
     if (!pdfs.empty()) return pdfs;
+    std::vector<std::wstring> found = CollectPdfPaths(images);
+    if (!found.empty()) return found;
     return PickPdfFiles();
 }
 
 SplitTally SplitPdfFiles(const std::vector<std::wstring>& pdfs) {
     SplitTally tally;
     tally.inputs = pdfs.size();
-    ActionProgress progress(L"PDF Split", pdfs.size());
-    for (size_t i = 0; i < pdfs.size(); ++i) {
-        progress.Step(i);
+    for (size_t i = 0; i < pdfs.size() && !JobCancelled(); ++i) {
+        PostJobProgress(i, pdfs.size());
         SplitPdfFile(pdfs[i], tally);
     }
+    if (JobCancelled()) {
+        LogMessage(L"ExecutePdfSplit: Cancelled; %zu page files written", tally.pagesWritten);
+        BatchOutcome outcome;
+        outcome.inputs = tally.inputs;
+        outcome.written = tally.pagesWritten;
+        outcome.cancelled = true;
+        PostBatchOutcome(L"PDF Split", outcome);
+        return tally;
+    }
     switch (DecideSplitClosing(tally)) {
-    case SplitClosing::Finished: {
-        wchar_t text[256];
-        FormatText(text, ARRAYSIZE(text), L"Berhasil meng-unmerge %d gambar dari PDF!",
-                   static_cast<int>(tally.pagesWritten));
-        ShowTrayBalloon(L"PDF Unmerge Selesai", text);
+    case SplitClosing::Finished:
+        PostBalloon(L"PDF Unmerge Selesai",
+                    FormatString(L"Berhasil meng-unmerge %d gambar dari PDF!", static_cast<int>(tally.pagesWritten)));
+        break;
+    case SplitClosing::NothingWritten: {
+        BatchOutcome outcome;
+        outcome.inputs = tally.inputs;
+        PostBatchOutcome(L"PDF Split", outcome);
         break;
     }
-    case SplitClosing::NothingWritten:
-        ShowNothingWrittenBalloon(L"PDF Split", tally.inputs);
-        break;
     case SplitClosing::None:
         break;
     }
     return tally;
 }
 
-void ExecutePdfSplit() {
-    // Chosen while a job runs, it waits its turn like the other file actions: run from inside the
-    // job's message handling, it and its picker would stall the job until they were done.
-    if (QueueActionBehindJob(L"PDF Split", [] { ExecutePdfSplit(); })) return;
-    const std::vector<std::wstring> pdfs = CollectPdfTargets();
-    if (pdfs.empty()) {
+void ExecutePdfSplit(const std::vector<std::wstring>& pdfs, const std::vector<std::wstring>& images) {
+    // The PDFs are settled here, on the UI thread (the picker too), before the job waits its turn.
+    std::vector<std::wstring> inputs = CollectPdfTargets(pdfs, images);
+    if (inputs.empty()) {
         LogMessage(L"ExecutePdfSplit: targets empty, aborting.");
         return;
     }
-    SplitPdfFiles(pdfs);
+    QueueJob(L"PDF Split", [inputs = std::move(inputs)] { SplitPdfFiles(inputs); });
 }

@@ -33,20 +33,22 @@ using SinkFilter = std::function<ByteSink(const ByteSink& fileSink)>;
 // PDF is on disk.
 bool WritePdfFile(const wchar_t* path, std::span<const PageImage> pages, const SinkFilter& filter = {});
 
-// Images to PDF on the image targets (or the picker's files).
-void ExecutePdf();
+// Images to PDF of `images` (or the picker's files, asked for at once), run as a job.
+void ExecutePdf(std::vector<std::wstring> images);
 
 // The open-file dialog for PDFs; empty when cancelled.
 std::vector<std::wstring> PickPdfFiles();
-// The PDFs among the targets, or else the picker's files.
-std::vector<std::wstring> CollectPdfTargets();
+// The PDFs chosen with the action, else the PDFs among its images, else the picker's files.
+std::vector<std::wstring> CollectPdfTargets(const std::vector<std::wstring>& pdfs,
+                                            const std::vector<std::wstring>& images);
 
 // Writes one page file; WriteStreamedFile unless a test makes pages fail.
 using PageFileWriter = DWORD (*)(const wchar_t* path, const ImageProducer& produce);
 extern PageFileWriter pageFileWriter;
 
-// Splits each PDF into its page images next to it and shows the balloons of the run.
+// Splits each PDF into its page images next to it and posts the balloons of the run; stops at a
+// cancel, keeping the pages already written.
 SplitTally SplitPdfFiles(const std::vector<std::wstring>& pdfs);
 
-// PDF split on the PDF targets (or the picker's files).
-void ExecutePdfSplit();
+// PDF split, run as a job, of the PDFs CollectPdfTargets finds for this choice.
+void ExecutePdfSplit(const std::vector<std::wstring>& pdfs, const std::vector<std::wstring>& images);

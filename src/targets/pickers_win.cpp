@@ -10,7 +10,6 @@
 #include "base/file_dialog_win.h"
 #include "base/log_line.h"
 #include "targets/file_pick.h"
-#include "targets/targets_win.h"
 
 const wchar_t kImagePickerFilter[] =
     L"Image Files (*.png;*.jpg;*.jpeg;*.webp;*.bmp;*.jfif;*.gif;*.heic;*.avif)\0"
@@ -130,7 +129,7 @@ std::vector<std::wstring> PickFiles(const wchar_t* filter, const wchar_t* title)
     return {};
 }
 
-std::vector<std::wstring> GetImageTargets() {
-    if (!targets.empty()) return targets;
+std::vector<std::wstring> ChosenOrPickedImages(std::vector<std::wstring> chosen) {
+    if (!chosen.empty()) return chosen;
     return PickFiles(kImagePickerFilter, nullptr);
 }

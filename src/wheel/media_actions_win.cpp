@@ -6,12 +6,12 @@
 #include "pdf/pdf_actions_win.h"
 #include "wheel/wheel_win.h"
 
-void RunMediaAction(MediaAction action, const std::wstring& argument) {
+void RunMediaAction(MediaAction action, const std::wstring& argument, const DetectedSelection& chosen) {
     switch (action) {
-    case MediaAction::Convert: ExecuteConvert(argument); break;
-    case MediaAction::Compress: ExecuteCompress(); break;
-    case MediaAction::Pdf: ExecutePdf(); break;
-    case MediaAction::Split: ExecutePdfSplit(); break;
+    case MediaAction::Convert: ExecuteConvert(argument, chosen.images); break;
+    case MediaAction::Compress: ExecuteCompress(chosen.images); break;
+    case MediaAction::Pdf: ExecutePdf(chosen.images); break;
+    case MediaAction::Split: ExecutePdfSplit(chosen.pdfs, chosen.images); break;
     case MediaAction::AreaCrop: StartAreaCrop(); break;
     case MediaAction::FullScreen: CaptureFullScreen(); break;
     case MediaAction::None: break;

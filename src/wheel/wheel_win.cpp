@@ -173,14 +173,11 @@ void DispatchWheelSelection(HWND hwnd) {
         break;
     case DispatchKind::RunAction: {
         AwaitSelection(hwnd);
-        // Hiding moves the focus away and the focus-loss path empties targets, so the list
-        // detected at the opening is carried across the hide and handed back for the action.
-        std::vector<std::wstring> detected = std::move(targets);
-        std::vector<std::wstring> detectedPdfs = std::move(selectedPdfs);
+        // The action takes the opening's files as its own value: the hide (whose focus loss
+        // empties the wheel's lists) and any later opening leave them alone.
+        const DetectedSelection chosen{std::move(targets), std::move(selectedPdfs)};
         ShowWindow(hwnd, SW_HIDE);
-        targets = std::move(detected);
-        selectedPdfs = std::move(detectedPdfs);
-        mediaActionRunner(d.action, d.argument);
+        mediaActionRunner(d.action, d.argument, chosen);
         // Not HideWheel: a wheel opened again from inside the action's dialogs must stay up.
         FinishHide();
         break;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "targets/explorer_win.h"
 #include "wheel/wheel_logic.h"
 #include "wheel/wheel_state.h"
 
@@ -29,11 +30,13 @@ HWND CreateWheelWindow(HINSTANCE instance);
 
 LRESULT CALLBACK WheelWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// Runs a media action on targets; replaceable so that tests can see what an action receives.
-using MediaActionRunner = void (*)(MediaAction action, const std::wstring& argument);
+// Runs a media action on the files chosen with it (a copy of the opening's selection, its own from
+// then on); replaceable so that tests can see what an action receives.
+using MediaActionRunner = void (*)(MediaAction action, const std::wstring& argument, const DetectedSelection& chosen);
 extern MediaActionRunner mediaActionRunner;
-// The real actions: conversion, compression, images to PDF and PDF split.
-void RunMediaAction(MediaAction action, const std::wstring& argument);
+// The real actions: conversion, compression, images to PDF and PDF split (queued as jobs), and
+// the screenshots.
+void RunMediaAction(MediaAction action, const std::wstring& argument, const DetectedSelection& chosen);
 
 void HideWheel(HWND hwnd);
 void HitTestWheel(HWND hwnd, int x, int y);

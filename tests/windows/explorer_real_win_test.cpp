@@ -99,9 +99,9 @@ TEST(ExplorerRealShell, PdfSplitTakesThePdfsSelectedAtTheOpeningWithoutADialog) 
     // (a picker would block this test).
     KeepDetectedSelection({{L"C:\\d\\p.png"}, {L"C:\\d\\a.pdf", L"C:\\d\\B.PDF"}});
     EXPECT_EQ(targets, std::vector<std::wstring>{L"C:\\d\\p.png"});
-    EXPECT_EQ(CollectPdfTargets(), (std::vector<std::wstring>{L"C:\\d\\a.pdf", L"C:\\d\\B.PDF"}));
-    // Without selected PDFs, those among the targets still count.
+    EXPECT_EQ(CollectPdfTargets(selectedPdfs, targets), (std::vector<std::wstring>{L"C:\\d\\a.pdf", L"C:\\d\\B.PDF"}));
+    // Without selected PDFs, those among the images still count.
     KeepDetectedSelection({{L"C:\\d\\p.png", L"C:\\d\\c.pdf"}, {}});
-    EXPECT_EQ(CollectPdfTargets(), std::vector<std::wstring>{L"C:\\d\\c.pdf"});
+    EXPECT_EQ(CollectPdfTargets(selectedPdfs, targets), std::vector<std::wstring>{L"C:\\d\\c.pdf"});
     KeepDetectedSelection({});
 }

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "base/gdiplus_flat.h"
+#include "base/job_win.h"
 #include "base/notify_win.h"
-#include "targets/targets_win.h"
 #include "win_test_util.h"
 
 namespace fixture {
@@ -232,6 +232,20 @@ inline bool LibraryReportsOrientation(const std::wstring& path) {
     return GdipGetPropertyItemSize(image.get(), 0x0112, &size) == Ok && size > 0;
 }
 
+// Handles this thread's messages (what the jobs post back) until every queued job has ended and
+// what it posted has been shown; false after `timeoutMs`. Actions run as jobs, so a test that
+// chose one waits here before it judges the files.
+inline bool FinishJobs(DWORD timeoutMs = 120000) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (JobRunning()) {
+        if (GetTickCount64() > deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    return true;
+}
+
 }  // namespace fixture
 
 // An action run on files of a fresh folder, with the log in a temporary folder of its own.
@@ -240,10 +254,10 @@ protected:
     void SetUp() override {
         redirect_.emplace();
         folder_.emplace();
-        targets.clear();
     }
     void TearDown() override {
-        targets.clear();
+        // No job may outlive the folder it writes to.
+        EXPECT_TRUE(fixture::FinishJobs());
         SetNotifyWindow(nullptr);
         folder_.reset();
         redirect_.reset();

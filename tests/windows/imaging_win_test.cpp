@@ -22,7 +22,6 @@
 #include "imaging/exif_orientation.h"
 #include "imaging/image_actions_win.h"
 #include "targets/pickers_win.h"
-#include "targets/targets_win.h"
 #include "win_test_util.h"
 #include "fake_tray_win.h"
 
@@ -176,8 +175,8 @@ TEST_F(ImagingTest, ConvertWritesUprightFlattenedCopiesBesideTheInput) {
         const std::wstring input = Path(c.input);
         ASSERT_TRUE(MakeInput(c.kind, input, c.orientation));
         const std::string before = ReadFileBytes(input);
-        targets = {input};
-        ExecuteConvert(c.format);
+        ExecuteConvert(c.format, {input});
+        ASSERT_TRUE(fixture::FinishJobs());
         const std::wstring output = Path(c.output);
         const std::wstring log = LogText();
         EXPECT_EQ(Count(log, L"ExecuteConvert: Opening " + input + L"\r\n"), 1u) << NarrowPath(log);
@@ -194,8 +193,8 @@ TEST_F(ImagingTest, EveryExifOrientationComesOutUpright) {
         SCOPED_TRACE(orientation);
         const std::wstring input = Path(L"o" + std::to_wstring(orientation) + L".jpg");
         ASSERT_TRUE(fixture::WriteOrientedJpeg(input, orientation, kW, kH));
-        targets = {input};
-        ExecuteConvert(L"png");
+        ExecuteConvert(L"png", {input});
+        ASSERT_TRUE(fixture::FinishJobs());
         const bool swapped = orientation >= 5;
         ExpectPicture(Path(L"o" + std::to_wstring(orientation) + L".png"), swapped ? kH : kW, swapped ? kW : kH,
                       fixture::UprightQuadrantColours(orientation, kW, kH));
@@ -220,8 +219,8 @@ TEST_F(ImagingTest, CompressNamesEachCopyAnewAndFlattensAndTurnsIt) {
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(NarrowPath(run.output));
-        targets = {run.input};
-        ExecuteCompress();
+        ExecuteCompress({run.input});
+        ASSERT_TRUE(fixture::FinishJobs());
         const std::wstring log = LogText();
         EXPECT_NE(log.find(L"ExecuteCompress: Opening " + run.input + L"\r\n"), std::wstring::npos);
         EXPECT_EQ(Count(log, L"  Saving compress to: " + run.output + L"\r\n"), 1u) << NarrowPath(log);
@@ -235,8 +234,8 @@ TEST_F(ImagingTest, UndecodableFileIsSkippedAndTheOthersAreConverted) {
     ASSERT_TRUE(fixture::WriteTransparentPng(a));
     ASSERT_TRUE(fixture::WriteUndecodable(b));
     ASSERT_TRUE(fixture::WriteTransparentPng(c));
-    targets = {a, b, c};
-    ExecuteConvert(L"jpg");
+    ExecuteConvert(L"jpg", {a, b, c});
+    ASSERT_TRUE(fixture::FinishJobs());
     const std::wstring log = LogText();
     EXPECT_EQ(Count(log, L"ExecuteConvert: Opening "), 3u);
     EXPECT_EQ(Count(log, L"  Bitmap open failed for " + b + L", status="), 1u) << NarrowPath(log);
@@ -253,8 +252,8 @@ TEST_F(ImagingTest, InputWhoseOutputNameCannotBeBuiltIsSkipped) {
     const std::wstring input = Path(std::wstring(MAX_PATH - 1 - Path(L".png").size(), L'p') + L".png");
     ASSERT_EQ(input.size(), static_cast<size_t>(MAX_PATH - 1));
     ASSERT_TRUE(fixture::WriteTransparentPng(input));
-    targets = {input};
-    ExecuteConvert(L"jpeg");
+    ExecuteConvert(L"jpeg", {input});
+    ASSERT_TRUE(fixture::FinishJobs());
     const std::wstring log = LogText();
     EXPECT_EQ(Count(log, L"  No free output name for " + input + L", skipped\r\n"), 1u) << NarrowPath(log);
     EXPECT_EQ(Count(log, L"  Saving convert to: "), 0u);
@@ -266,8 +265,8 @@ TEST_F(ImagingTest, NoDecodableInputRunSaysNothingWasWritten) {
     const std::wstring a = Path(L"a.png"), b = Path(L"b.jpg");
     ASSERT_TRUE(fixture::WriteUndecodable(a));
     ASSERT_TRUE(fixture::WriteUndecodable(b));
-    targets = {a, b};
-    ExecuteConvert(L"webp");
+    ExecuteConvert(L"webp", {a, b});
+    ASSERT_TRUE(fixture::FinishJobs());
     const std::wstring log = LogText();
     EXPECT_EQ(Count(log, L"  Bitmap open failed for " + a + L", status="), 1u) << NarrowPath(log);
     EXPECT_EQ(Count(log, L"  Bitmap open failed for " + b + L", status="), 1u) << NarrowPath(log);
@@ -282,8 +281,8 @@ TEST_F(ImagingTest, SuccessfulRunShowsNoNothingWrittenBalloon) {
     FakeTray tray;
     const std::wstring a = Path(L"a.png");
     ASSERT_TRUE(fixture::WriteTransparentPng(a));
-    targets = {Path(L"missing.png"), a};
-    ExecuteCompress();
+    ExecuteCompress({Path(L"missing.png"), a});
+    ASSERT_TRUE(fixture::FinishJobs());
     EXPECT_TRUE(FileExists(Path(L"a-compressed.jpg")));
     EXPECT_FALSE(FakeTray::Saw(L"Tidak Ada File Dibuat"));
     // The tooltip counted the run and was given back afterwards.
@@ -306,8 +305,8 @@ TEST_F(ImagingTest, NameTakenBeforeTheWriteIsLeftAloneAndTheNextNameIsUsed) {
     const std::wstring input = Path(L"big.png");
     ASSERT_TRUE(fixture::WriteTransparentPng(input, 240, 180));
     imageFileWriter = WriteAfterARivalTookTheName;
-    targets = {input};
-    ExecuteConvert(L"png");
+    ExecuteConvert(L"png", {input});
+    ASSERT_TRUE(fixture::FinishJobs());
     imageFileWriter = WriteNewFile;
     const std::wstring taken = Path(L"big-1.png"), next = Path(L"big-2.png");
     EXPECT_EQ(ReadFileBytes(taken), "rival");
@@ -478,9 +477,8 @@ TEST_F(ImagingTest, PickerReturnsLargeSelectionsWhole) {
 }
 
 TEST_F(ImagingTest, CancelledPickerEndsTheActionSilently) {
-    ASSERT_TRUE(targets.empty());
     PickerDriver driver(Pick::Cancel, folder_->path());
-    ExecuteCompress();
+    ExecuteCompress({});
     driver.Join();
     ASSERT_EQ(driver.problem, "");
     EXPECT_FALSE(FileExists(TempLogPath())) << NarrowPath(LogText());

@@ -12,7 +12,6 @@
 #include "image_fixtures_win.h"
 #include "imaging/image_actions_win.h"
 #include "pdf/pdf_actions_win.h"
-#include "targets/targets_win.h"
 #include "win_test_util.h"
 
 namespace {
@@ -54,9 +53,10 @@ double Psnr(const fixture::DecodedImage& a, const fixture::DecodedImage& b) {
 TEST_F(JpegQualityTest, CompressIsSmallerThanConvertAndStaysCloseToTheInput) {
     const std::wstring input = Path(L"photo.png");
     ASSERT_TRUE(WritePhotoLikePng(input, 640, 480));
-    targets = {input};
-    ExecuteCompress();
-    ExecuteConvert(L"jpg");
+    ExecuteCompress({input});
+    ASSERT_TRUE(fixture::FinishJobs());
+    ExecuteConvert(L"jpg", {input});
+    ASSERT_TRUE(fixture::FinishJobs());
     const std::wstring at60 = Path(L"photo-compressed.jpg"), at85 = Path(L"photo.jpg");
     const size_t size60 = ReadFileBytes(at60).size(), size85 = ReadFileBytes(at85).size();
     ASSERT_GT(size60, 0u) << NarrowPath(LogText());
@@ -85,8 +85,8 @@ TEST_F(JpegQualityTest, SidewaysPhotoBecomesAnUprightPageWithTheLosslessTurnsPix
     const std::wstring stored = Path(L"stored.jpg"), sideways = Path(L"sideways.jpg");
     ASSERT_TRUE(fixture::WritePatternJpeg(stored, 4032, 3024));
     ASSERT_TRUE(WriteFileBytes(sideways, fixture::WithExifOrientation(ReadFileBytes(stored), 6)));
-    targets = {sideways};
-    ExecutePdf();
+    ExecutePdf({sideways});
+    ASSERT_TRUE(fixture::FinishJobs());
     const std::wstring pdf = Path(L"sideways-merged.pdf");
     ASSERT_FALSE(ReadFileBytes(pdf).empty()) << NarrowPath(LogText());
     EXPECT_EQ(Count(LogText(), L"  ExecutePdf: JPEG turned upright without re-encoding (orientation 6)"), 1u);

@@ -18,7 +18,6 @@
 #include "imaging/codec_win.h"
 #include "pdf/pdf_actions_win.h"
 #include "pdf/pdf_split.h"
-#include "targets/targets_win.h"
 #include "image_fixtures_win.h"
 #include "win_test_util.h"
 
@@ -65,17 +64,6 @@ uint64_t NumberAfter(const std::string& text, const std::string& key) {
     if (pdf.compare(entry + 20, 16, "trailer\n<< /Size") != 0 || NumberAfter(pdf, "/Size ") != count)
         return ::testing::AssertionFailure() << "trailer";
     return ::testing::AssertionSuccess();
-}
-
-std::vector<std::wstring> FilesIn(const std::wstring& folder, const wchar_t* pattern) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((folder + L"\\" + pattern).c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(fd.cFileName);
-    while (FindNextFileW(find, &fd));
-    FindClose(find);
-    return names;
 }
 
 // Fails a file's writing once `limit` bytes have gone through, the last write cut short, as a full disk does.
@@ -164,10 +152,9 @@ protected:
             CreateDirectoryW(folder->path().c_str(), nullptr);
         }
         redirect_.emplace();
-        targets.clear();
     }
     void TearDown() override {
-        targets.clear();
+        EXPECT_TRUE(fixture::FinishJobs());
         pageFileWriter = WriteStreamedFile;
         redirect_.reset();
     }
@@ -217,11 +204,13 @@ TEST_F(PdfActionsTest, ImagesBecomeUprightPagesOnWhiteInInputOrder) {
         {L"wide.jpg", Kind::Jpeg, 0, 1234, 40},
     };
     const char* mediaBoxes[] = {"[0 0 2160 2880]", "[0 0 46.08 34.56]", "[0 0 28.8 43.2]", "[0 0 888.48 28.8]"};
+    std::vector<std::wstring> images;
     for (const InputImage& input : inputs) {
         ASSERT_TRUE(Make(input)) << NarrowPath(input.name);
-        targets.push_back(In(input.name));
+        images.push_back(In(input.name));
     }
-    ExecutePdf();
+    ExecutePdf(images);
+    ASSERT_TRUE(fixture::FinishJobs());
 
     const std::wstring output = In(L"photo-merged.pdf");
     const std::string pdf = ReadFileBytes(output);
@@ -281,11 +270,11 @@ TEST_F(PdfActionsTest, ImagesBecomeUprightPagesOnWhiteInInputOrder) {
     }
 
     // Named after the first input even when it failed; an existing PDF is never replaced.
-    targets = {In(L"broken.jpg"), In(L"clear.png")};
-    ExecutePdf();
+    ExecutePdf({In(L"broken.jpg"), In(L"clear.png")});
+    ASSERT_TRUE(fixture::FinishJobs());
     EXPECT_TRUE(FileExists(In(L"broken-merged.pdf")));
-    targets = {In(L"photo.jpg")};
-    ExecutePdf();
+    ExecutePdf({In(L"photo.jpg")});
+    ASSERT_TRUE(fixture::FinishJobs());
     EXPECT_EQ(ReadFileBytes(output), pdf);
     EXPECT_TRUE(FileExists(In(L"photo-merged-1.pdf")));
 }
@@ -321,13 +310,13 @@ TEST_F(PdfActionsTest, FailedPdfRunsLeaveNoFileAndClaimNoSuccess) {
     };
     const Case cases[] = {
         {"every input fails", [&] {
-             targets = {In(L"broken.jpg"), In(L"missing.png")};
-             ExecutePdf();
+             ExecutePdf({In(L"broken.jpg"), In(L"missing.png")});
+             ASSERT_TRUE(fixture::FinishJobs());
          },
          L"ExecutePdf: No valid images processed. PDF creation cancelled.", In(L"broken-merged.pdf")},
         {"no free output name", [&] {
-             targets = {In(longName)};
-             ExecutePdf();
+             ExecutePdf({In(longName)});
+             ASSERT_TRUE(fixture::FinishJobs());
          },
          L"ExecutePdf: No free output file name for " + In(longName), L""},
         {"folder missing", [&] { EXPECT_FALSE(WritePdfFile(In(L"none\\x.pdf").c_str(), pages)); },
@@ -370,11 +359,13 @@ TEST_F(PdfActionsTest, SplitGivesBackThePagesUnchangedBesideExistingFiles) {
         {L"b.png", Kind::TransparentPng, 0, 64, 48},
         {L"c.jpg", Kind::OrientedJpeg, 8, 50, 30},
     };
+    std::vector<std::wstring> images;
     for (const InputImage& input : inputs) {
         ASSERT_TRUE(Make(input));
-        targets.push_back(In(input.name));
+        images.push_back(In(input.name));
     }
-    ExecutePdf();
+    ExecutePdf(images);
+    ASSERT_TRUE(fixture::FinishJobs());
     const std::wstring pdfPath = In(L"trip-merged.pdf");
     const std::string pdf = ReadFileBytes(pdfPath);
     const std::vector<ExtractedJpeg> streams =
@@ -383,8 +374,8 @@ TEST_F(PdfActionsTest, SplitGivesBackThePagesUnchangedBesideExistingFiles) {
     ASSERT_TRUE(WriteFileBytes(In(L"trip-page-01.jpg"), "an older page"));
 
     // Only the PDF among the targets is split; no dialog opens.
-    targets = {In(L"trip.jpg"), pdfPath};
-    ExecutePdfSplit();
+    ExecutePdfSplit({}, {In(L"trip.jpg"), pdfPath});
+    ASSERT_TRUE(fixture::FinishJobs());
     EXPECT_EQ(ReadFileBytes(In(L"trip-page-01.jpg")), "an older page");
     const wchar_t* written[] = {L"trip-page-01-1.jpg", L"trip-page-02.jpg", L"trip-page-03.jpg"};
     const UINT sizes[][2] = {{80, 60}, {64, 48}, {30, 50}};
@@ -475,18 +466,16 @@ TEST_F(PdfActionsTest, CancelledPickersEndTheActionsWithTheirOwnLine) {
     ASSERT_TRUE(Make({L"photo.jpg", Kind::Jpeg, 0, 64, 48}));
     {
         // No PDF among the targets: the split asks for PDFs.
-        targets = {In(L"photo.jpg")};
         DialogCanceller canceller;
-        ExecutePdfSplit();
+        ExecutePdfSplit({}, {In(L"photo.jpg")});
         canceller.Join();
         ASSERT_TRUE(canceller.seen);
         EXPECT_EQ(canceller.title, L"Pilih File PDF untuk di-Split / Unmerge");
         EXPECT_EQ(canceller.filters, (std::vector<std::wstring>{L"PDF Documents (*.pdf)", L"All Files (*.*)"}));
     }
     {
-        targets.clear();
         DialogCanceller canceller;
-        ExecutePdf();
+        ExecutePdf({});
         canceller.Join();
         ASSERT_TRUE(canceller.seen);
     }

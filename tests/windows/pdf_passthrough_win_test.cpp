@@ -11,7 +11,6 @@
 #include "fake_tray_win.h"
 #include "image_fixtures_win.h"
 #include "pdf/pdf_actions_win.h"
-#include "targets/targets_win.h"
 #include "win_test_util.h"
 
 namespace {
@@ -51,16 +50,18 @@ TEST_F(PdfPassThroughTest, UprightJpegsGoInAsTheyAreAndComeBackOutByteForByte) {
         {L"turned.jpg", ""},
         {L"clear.png", ""},
     };
-    for (const Case& c : cases) targets.push_back(Path(c.name));
-    ExecutePdf();
+    std::vector<std::wstring> images;
+    for (const Case& c : cases) images.push_back(Path(c.name));
+    ExecutePdf(images);
+    ASSERT_TRUE(fixture::FinishJobs());
     const std::wstring pdfPath = Path(L"plain-merged.pdf");
     const std::string pdf = ReadFileBytes(pdfPath);
     ASSERT_FALSE(pdf.empty()) << NarrowPath(LogText());
     for (const char* secret : {"Someone", "GPS 48", "Exif"}) EXPECT_EQ(pdf.find(secret), std::string::npos) << secret;
     EXPECT_EQ(Count(LogText(), L"  ExecutePdf: JPEG kept as it is, "), 2u);
 
-    targets = {pdfPath};
-    ExecutePdfSplit();
+    ExecutePdfSplit({}, {pdfPath});
+    ASSERT_TRUE(fixture::FinishJobs());
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(NarrowPath(cases[i].name));
         const std::wstring page = Path(L"plain-page-0" + std::to_wstring(i + 1) + L".jpg");

@@ -19,7 +19,6 @@
 #include "imaging/webp_codec.h"
 #include "imaging/wic_win.h"
 #include "pdf/pdf_actions_win.h"
-#include "targets/targets_win.h"
 #include "win_test_util.h"
 
 namespace {
@@ -87,8 +86,8 @@ TEST_F(WebpActionsTest, TransparentPngBecomesAWebpThatDebiansToolsReadWithItsHol
     FakeTray tray;
     const std::wstring png = Path(L"a.png"), webp = Path(L"a.webp");
     ASSERT_TRUE(fixture::WriteTransparentPng(png, 64, 48));
-    targets = {png};
-    ExecuteConvert(L"webp");
+    ExecuteConvert(L"webp", {png});
+    ASSERT_TRUE(fixture::FinishJobs());
 
     const std::wstring log = LogText();
     EXPECT_EQ(Count(log, L"  Convert success -> " + webp + L"\r\n"), 1u) << NarrowPath(log);
@@ -125,8 +124,8 @@ TEST_F(WebpActionsTest, TransparentPngBecomesAWebpThatDebiansToolsReadWithItsHol
 TEST_F(WebpActionsTest, TwelveMegapixelJpegBecomesAWebpOfTheSameSize) {
     const std::wstring jpg = Path(L"photo.jpg"), webp = Path(L"photo.webp");
     ASSERT_TRUE(fixture::WritePatternJpeg(jpg, 4000, 3000));
-    targets = {jpg};
-    ExecuteConvert(L"webp");
+    ExecuteConvert(L"webp", {jpg});
+    ASSERT_TRUE(fixture::FinishJobs());
     EXPECT_EQ(Count(LogText(), L"  Convert success -> " + webp + L"\r\n"), 1u);
     fixture::DecodedImage back;
     ASSERT_TRUE(OpenAsArgb(webp, back));
@@ -141,21 +140,23 @@ TEST_F(WebpActionsTest, WebpInputIsCompressedConvertedAndPutIntoAPdf) {
     const std::wstring input = Path(L"b.webp");
     ASSERT_TRUE(WriteTransparentWebp(input, w, h));
 
-    targets = {input};
-    ExecuteCompress();
+    ExecuteCompress({input});
+    ASSERT_TRUE(fixture::FinishJobs());
     fixture::DecodedImage compressed;
     ASSERT_TRUE(fixture::DecodeImage(Path(L"b-compressed.jpg"), compressed)) << NarrowPath(LogText());
     EXPECT_EQ(compressed.width, w);
     EXPECT_EQ(compressed.height, h);
     ExpectQuadrants(compressed, kOnWhite);
 
-    ExecuteConvert(L"png");
+    ExecuteConvert(L"png", {input});
+    ASSERT_TRUE(fixture::FinishJobs());
     fixture::DecodedImage png;
     ASSERT_TRUE(fixture::DecodeImage(Path(L"b.png"), png));
     EXPECT_EQ(png.width, w);
     ExpectQuadrants(png, kWithHole);
 
-    ExecutePdf();
+    ExecutePdf({input});
+    ASSERT_TRUE(fixture::FinishJobs());
     const std::wstring pdf = Path(L"b-merged.pdf");
     const std::string bytes = ReadFileBytes(pdf);
     EXPECT_NE(bytes.find("/MediaBox [0 0 239.76 180]"), std::string::npos);
@@ -212,8 +213,8 @@ TEST_F(WebpActionsTest, AFileNoDecoderReadsGivesOneOpenFailureAndNoOutput) {
         EXPECT_TRUE(wic.bgra.empty());
         for (const wchar_t* format : {L"png", L"webp"}) {
             DeleteFileW(TempLogPath().c_str());
-            targets = {input};
-            ExecuteConvert(format);
+            ExecuteConvert(format, {input});
+            ASSERT_TRUE(fixture::FinishJobs());
             const std::wstring log = LogText();
             EXPECT_EQ(Count(log, L"  Bitmap open failed for " + input + L", status="), 1u) << NarrowPath(log);
             EXPECT_EQ(Count(log, L"    WIC decode failed for " + input + L", hr=0x"), 1u) << NarrowPath(log);

@@ -41,9 +41,9 @@ bool PumpUntil(Done done, DWORD ms = 5000) {
 
 MediaAction seenAction = MediaAction::None;
 std::vector<std::wstring> seenTargets;
-void RecordAction(MediaAction action, const std::wstring&) {
+void RecordAction(MediaAction action, const std::wstring&, const DetectedSelection& chosen) {
     seenAction = action;
-    seenTargets = targets;
+    seenTargets = chosen.images;
 }
 
 // The detection stand-in: held until the gate opens, then names one file after its call's number.

@@ -255,10 +255,10 @@ std::wstring seenArgument;
 std::vector<std::wstring> seenTargets;
 bool seenVisible = true;
 
-void RecordAction(MediaAction action, const std::wstring& argument) {
+void RecordAction(MediaAction action, const std::wstring& argument, const DetectedSelection& chosen) {
     seenAction = action;
     seenArgument = argument;
-    seenTargets = targets;
+    seenTargets = chosen.images;
     seenVisible = IsWindowVisible(wheelWindow);
 }
 

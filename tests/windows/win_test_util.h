@@ -140,6 +140,18 @@ private:
     std::string saved_;
 };
 
+// The names of the files in `folder` that match `pattern`, as the folder lists them.
+inline std::vector<std::wstring> FilesIn(const std::wstring& folder, const wchar_t* pattern) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW((folder + L"\\" + pattern).c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(fd.cFileName);
+    while (FindNextFileW(find, &fd));
+    FindClose(find);
+    return names;
+}
+
 // The log as text, for counting the lines a run wrote.
 inline std::wstring LogText() {
     std::wstring text;
