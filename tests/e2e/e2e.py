@@ -21,6 +21,7 @@ import e2e_capture
 import e2e_controls
 import e2e_dpi
 import e2e_edges
+import e2e_jobs
 import e2e_settings
 
 EXE = sys.argv[1]
@@ -768,12 +769,13 @@ def scenario_renders(log):
     wait_for(wheel.gone)
 
 
-def open_tray_menu(icon_box):
+def open_tray_menu(icon_box, texts=None):
     """Right-clicks the tray icon; returns (opened, screen before, screen of the menu, menu box).
 
     The menu's window is found by its class; the pointer then rests on the menu's frame, which
     lights no entry and sends the icon's tooltip away, and the menu counts as open once all its
-    entries show. The box is (left, top, right, bottom), inclusive."""
+    entries (texts, TRAY_MENU unless given) show. The box is (left, top, right, bottom), inclusive."""
+    count = len(texts or e2e_controls.TRAY_MENU)
     ix, iy = (icon_box[0] + icon_box[2]) // 2, (icon_box[1] + icon_box[3]) // 2
     xdo("mousemove", ix, iy)
     before = grab()
@@ -784,13 +786,13 @@ def open_tray_menu(icon_box):
     rect = menu.rect
     xdo("mousemove", rect[0] + 1, rect[1] + 1)
     poll(lambda: not any(e2e_controls.overlaps(t, rect) for t in e2e_controls.tooltips()), timeout=3)
-    ok, shot = wait_for(lambda s: e2e_controls.menu_entries(s, rect, len(e2e_controls.TRAY_MENU)) is not None)
+    ok, shot = wait_for(lambda s: e2e_controls.menu_entries(s, rect, count) is not None)
     return ok, before, shot, (rect[0], rect[1], rect[2] - 1, rect[3] - 1)
 
 
-def tray_menu_row(shot, box, text):
+def tray_menu_row(shot, box, text, texts=None):
     """The y of the open tray menu's entry with that text, or None."""
-    point = e2e_controls.tray_menu_entry(shot, (box[0], box[1], box[2] + 1, box[3] + 1), text)
+    point = e2e_controls.tray_menu_entry(shot, (box[0], box[1], box[2] + 1, box[3] + 1), text, texts)
     return point[1] if point else None
 
 
@@ -924,6 +926,14 @@ def main():
         # Started while the program starts, so that its own Wine start-up costs nothing later.
         e2e_controls.start(OUT, env)
         icon_box = scenario_startup(user, home, log)
+        if os.environ.get("E2E_ONLY") == "jobs":
+            # While working on the batch jobs: their scenarios alone.
+            e2e_jobs.run(sys.modules[__name__], log, icon_box)
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+            e2e_jobs.run_exit(sys.modules[__name__], log, env)
+            return finish()
         wheel = scenario_open_and_aim(log)
         scenario_cancel(wheel, log)
         scenario_format(log)
@@ -932,6 +942,7 @@ def main():
         scenario_renders(log)
         dpi_base = e2e_dpi.measure_base(sys.modules[__name__], log)
         e2e_actions.run_all(sys.modules[__name__], log, env)
+        e2e_jobs.run(sys.modules[__name__], log, icon_box)
         e2e_capture.run(sys.modules[__name__], log, env)
         e2e_edges.run(sys.modules[__name__], log, env)
         # Every log line carries the stamp and ends in CR LF.
@@ -944,6 +955,7 @@ def main():
         else:
             scenario_menu(icon_box, log)
             scenario_exit(program, icon_box, log, env)
+            e2e_jobs.run_exit(sys.modules[__name__], log, env)
             # A second start of the program with the display at 150 %.
             e2e_dpi.run(sys.modules[__name__], log, env, dpi_base,
                         scaled_checks=[e2e_capture.run_scaled, e2e_settings.run_scaled,
@@ -956,6 +968,10 @@ def main():
         if program.poll() is None:
             program.kill()
         e2e_controls.stop()
+    return finish()
+
+
+def finish():
     # The shell entry point prints the summary line after it has cleaned up.
     with open(os.path.join(OUT, "result"), "w") as f:
         f.write(f"{R.passed} {R.failed}\n")

@@ -47,6 +47,10 @@ MANY = 300
 MANY_NAME = "summer-holiday-snapshot-number-%03d.png"
 BIG = 36
 BIG_NAME = "photo-%02d.jpg"
+FORTY = 40
+FORTY_NAME = "shot-%02d.jpg"
+ALBUM = "album.pdf"
+ALBUM_PAGES = 40
 
 
 # ---------------------------------------------------------------- fixtures
@@ -76,6 +80,18 @@ def make_fixtures(root):
     subprocess.run(["exiftool", "-q", "-overwrite_original", "-Orientation#=6", first], check=True)
     for i in range(2, BIG + 1):
         shutil.copyfile(first, os.path.join(root, "big", BIG_NAME % i))
+    # Forty photos for each batch that is cancelled or ended by Exit (links: the bytes once on disk).
+    for sub in ("forty", "fortyexit"):
+        os.makedirs(os.path.join(root, sub), exist_ok=True)
+        for i in range(1, FORTY + 1):
+            os.link(first, os.path.join(root, sub, FORTY_NAME % i))
+    # A PDF of lossless photo-sized pages: each page is decoded and written as a PNG, so its split
+    # lasts several seconds.
+    os.makedirs(os.path.join(root, "album"), exist_ok=True)
+    page = os.path.join(root, "album-page.png")
+    convert("-size", "1500x1000", "gradient:red-blue", "-attenuate", "0.4", "+noise", "Gaussian", "PNG24:" + page)
+    subprocess.run(["img2pdf", "-o", os.path.join(root, "album", ALBUM)] + [page] * ALBUM_PAGES, check=True)
+    os.remove(page)
     # PDFs written by other programs on this machine (img2pdf, qpdf, Ghostscript, cairo, by hand).
     subprocess.run([os.path.join(PDF_TOOLS, "make_split_corpus.py"), os.path.join(root, "corpus")], check=True)
 

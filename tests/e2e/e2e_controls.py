@@ -203,7 +203,9 @@ def menu_entries(shot, rect, count):
     return entries
 
 
-def tray_menu_entry(shot, rect, text):
-    """(x, y) of the tray menu's entry with that text, or None (see menu_entries)."""
-    entries = menu_entries(shot, rect, len(TRAY_MENU))
-    return entries[TRAY_MENU.index(text)][:2] if entries else None
+def tray_menu_entry(shot, rect, text, texts=None):
+    """(x, y) of the tray menu's entry with that text, or None (see menu_entries). texts are the
+    menu's entries from the top, TRAY_MENU unless a job adds its own."""
+    texts = texts or TRAY_MENU
+    entries = menu_entries(shot, rect, len(texts))
+    return entries[texts.index(text)][:2] if entries else None

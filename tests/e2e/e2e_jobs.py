@@ -1,0 +1,183 @@
+#!/usr/bin/python3
+"""End-to-end checks of batch jobs on the real program: a Compress cancelled from the tray menu,
+"Exit" in the middle of a batch, and a PDF Split that goes on while the wheel opens and a web
+sector runs. Judged from the files (ImageMagick), the log, the tray menu and the exit code.
+
+e2e.py calls run() while the program runs and run_exit() with the program ended (it starts and
+ends its own copy).
+"""
+
+import os
+import re
+import subprocess
+import time
+
+import e2e_actions as a
+import e2e_controls
+
+COMPRESSED = re.compile(r"-compressed(-\d+)?\.jpg$")
+
+
+def job_menu(name):
+    """The tray menu's entries while a job runs: its cancel entry first."""
+    return [f"Batalkan {name} (Cancel)"] + e2e_controls.TRAY_MENU
+
+
+def outputs(e, folder):
+    return sorted(f for f in os.listdir(a.media_dir(e, folder)) if COMPRESSED.search(f))
+
+
+def strays(e, folder):
+    """Files that are neither an input photo nor a finished output (a temporary left behind)."""
+    inputs = {a.FORTY_NAME % i for i in range(1, a.FORTY + 1)}
+    return sorted(f for f in os.listdir(a.media_dir(e, folder)) if f not in inputs and not COMPRESSED.search(f))
+
+
+def whole(e, folder, names):
+    """Names that are not a whole JPEG of the turned photo (3000 x 4000)."""
+    return [n for n in names if a.picture(a.media_dir(e, folder, n)) != ("JPEG", 3000, 4000)]
+
+
+def start_compress(e, log, folder):
+    """Compress of every photo of the folder, chosen in the picker; the log mark, or None."""
+    mark = a.start_action(e, log, a.COMPRESS)
+    if mark is None:
+        return None
+    d = a.wait_dialog(e, a.IMAGE_PICKER)
+    chosen = d is not None and d.choose_whole_folder(a.MEDIA_WIN + "\\" + folder)
+    if not e.R.check(f"jobs: Compress of the {a.FORTY} photos in {folder} is chosen in the picker", chosen, "",
+                     e.grab()):
+        a.close_dialogs(e)
+        return None
+    return mark
+
+
+def choose_in_menu(e, icon_box, texts, text):
+    """Opens the tray menu showing texts and points at the entry; true when it lit (then click)."""
+    ok, _, shot, box = e.open_tray_menu(icon_box, texts)
+    if not ok:
+        print(f"      the tray menu with {texts} did not show", flush=True)
+        return False
+    return e.point_at_menu_row(box, shot, e.tray_menu_row(shot, box, text, texts))
+
+
+def scenario_cancel_from_tray(e, log, icon_box):
+    folder = "forty"
+    mark = start_compress(e, log, folder)
+    if mark is None:
+        return
+    few = e.poll(lambda: len(outputs(e, folder)) >= 3, timeout=90, interval=0.1)
+    texts = job_menu("Compress")
+    lit = few and choose_in_menu(e, icon_box, texts, texts[0])
+    if not e.R.check("cancel: after a few files the tray menu offers \"Batalkan Compress (Cancel)\"", lit,
+                     f"outputs {len(outputs(e, folder))}", e.grab()):
+        e.xdo("key", "Escape")
+        return
+    asked = time.monotonic()
+    e.xdo("click", 1)
+    stop = re.compile(r"Compress: cancelled after (\d+) of 40 files$")
+    stopped = e.poll(lambda: next((m for m in map(stop.match, log.since(mark)) if m), None), timeout=10,
+                     interval=0.02)
+    took = time.monotonic() - asked
+    tally = re.compile(r"Compress: (\d+) of 40 files written, (\d+) failed \(cancelled\)$")
+    counted = e.poll(lambda: next((m for m in map(tally.match, log.since(mark)) if m), None), timeout=10)
+    # Whatever the workers still held is dropped: nothing more appears.
+    time.sleep(1.5)
+    names = outputs(e, folder)
+    broken = whole(e, folder, names)
+    print(f"      cancel took {took:.2f} s; {len(names)} outputs on disk", flush=True)
+    e.R.check("cancel: the job stops within a second of the click, before the last photo",
+              stopped is not None and took < 1.0 and len(names) < a.FORTY,
+              f"stopped {stopped and stopped.group(0)}, took {took:.2f} s, outputs {len(names)}")
+    e.R.check("cancel: every file on disk is a whole JPEG, none is left half-written or under a temporary name, and "
+              "the balloon's count is the number on disk",
+              counted is not None and int(counted.group(1)) == len(names) == int(stopped.group(1))
+              and not broken and not strays(e, folder) and a.balloon_box(e) is not None,
+              f"balloon count {counted and counted.group(0)}, on disk {len(names)}, broken {broken[:3]}, "
+              f"strays {strays(e, folder)[:3]}", e.grab())
+    a.dismiss_balloon(e)
+
+
+def scenario_split_while_wheel(e, log):
+    """A large PDF Split goes on while the wheel opens, flips to WEB and opens YouTube."""
+    mark = a.start_action(e, log, a.PDF_SPLIT)
+    if mark is None:
+        return
+    d = a.wait_dialog(e, a.PDF_PICKER)
+    chosen = d is not None and d.choose(a.MEDIA_WIN + "\\album", a.ALBUM)
+
+    def created():
+        return sum(l.startswith("  ExecutePdfSplit: Created image ") for l in log.since(mark))
+
+    started = e.poll(lambda: created() >= 1, timeout=30)
+    urls_before = e.read_urls()
+    url = "https://www.youtube.com/"
+    t0 = time.monotonic()
+    wheel, _, opened, shot = e.open_wheel(9, 420, 330, log)
+    e.xdo("click", 5)
+    e.wait_for(lambda s: not wheel.dots(s, "right"))
+    wheel.move(100, 36)
+    lit, shot = e.wait_for(lambda s: not wheel.sector_hovered(s, 5, 0) and not wheel.dots(s, "right"))
+    e.xdo("mouseup", 9)
+    e.wait_for(wheel.gone)
+    got = e.poll(lambda: e.read_urls() == urls_before + [url])
+    took = time.monotonic() - t0
+    pages_then = created()
+    e.R.check(f"split: while a {a.ALBUM_PAGES}-page PDF is split, the wheel opens, flips to WEB and opens YouTube",
+              chosen and started and opened and lit and got and pages_then < a.ALBUM_PAGES,
+              f"chosen {chosen}, started {started}, opened {opened}, lit {lit}, url {got} after {took:.1f} s, "
+              f"pages written when the URL came {pages_then} of {a.ALBUM_PAGES}", shot)
+    done = e.poll(lambda: created() == a.ALBUM_PAGES, timeout=180, interval=0.5)
+    first = a.media_dir(e, "album", "album-page-01.png")
+    e.R.check(f"split: it then writes all {a.ALBUM_PAGES} pages as PNG",
+              done and a.picture(first) == ("PNG", 1500, 1000), f"pages {created()}, first {a.picture(first)}")
+    a.dismiss_balloon(e)
+
+
+def run(e, log, icon_box):
+    if icon_box is None:
+        e.R.check("jobs: the tray icon is there to click", False)
+        return
+    scenario_cancel_from_tray(e, log, icon_box)
+    a.close_dialogs(e)
+    scenario_split_while_wheel(e, log)
+    a.close_dialogs(e)
+
+
+def run_exit(e, log, env):
+    """A copy of the program of its own: Compress starts, then "Exit" in the middle of it."""
+    program = subprocess.Popen(["wine", e.EXE], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        ok, shot = e.wait_for(lambda s: e.tray_icon_box(s) is not None, timeout=30)
+        if not e.R.check("exit in a batch: the program starts again", ok, "", shot):
+            return
+        icon_box = e.tray_icon_box(shot)
+        folder = "fortyexit"
+        mark = start_compress(e, log, folder)
+        if mark is None:
+            return
+        begun = e.poll(lambda: len(outputs(e, folder)) >= 1, timeout=90, interval=0.1)
+        lit = begun and choose_in_menu(e, icon_box, job_menu("Compress"), "Exit")
+        if not e.R.check("exit in a batch: the tray menu's Exit lights while the job runs", lit, "", e.grab()):
+            return
+        asked = time.monotonic()
+        e.xdo("click", 1)
+        try:
+            code = program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            code = None
+        took = time.monotonic() - asked
+        names = outputs(e, folder)
+        broken = whole(e, folder, names)
+        print(f"      Exit took {took:.2f} s with {len(names)} outputs on disk", flush=True)
+        e.R.check("exit in a batch: the process ends with code 0 within 5 s, before the batch was done",
+                  code == 0 and took < 5.0 and len(names) < a.FORTY, f"code {code}, took {took:.2f} s")
+        e.R.check("exit in a batch: no file is left half-written or under a temporary name",
+                  not broken and not strays(e, folder), f"broken {broken[:3]}, strays {strays(e, folder)[:3]}")
+        lines = log.since(mark)
+        e.R.check("exit in a batch: the log says the job was cancelled, and how many files it had written",
+                  any(re.match(r"Compress: cancelled after \d+ of 40 files$", l) for l in lines), f"lines {lines[-6:]}")
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
