@@ -636,7 +636,24 @@ def scenario_scroll_during_job(e, log, env):
         if notepad.poll() is None:
             notepad.kill()
             notepad.wait()
+        # Its window can outlive the process for a moment; the next wheel's background must not hold it.
+        e.poll(lambda: find_window("Notepad") is None, timeout=10)
         trace.close()
+
+
+def open_youtube(e, log):
+    """M5 opens the wheel, a scroll flips it to WEB, YouTube is aimed at and released on.
+    Returns (wheel opened, sector lit, URL received, last screenshot)."""
+    urls_before = e.read_urls()
+    wheel, _, opened, shot = e.open_wheel(9, 420, 330, log)
+    e.xdo("click", 5)
+    e.wait_for(lambda s: not wheel.dots(s, "right"))
+    wheel.move(100, 36)
+    lit, shot = e.wait_for(lambda s: not wheel.sector_hovered(s, 5, 0) and not wheel.dots(s, "right"))
+    e.xdo("mouseup", 9)
+    e.wait_for(wheel.gone)
+    got = e.poll(lambda: e.read_urls() == urls_before + ["https://www.youtube.com/"])
+    return opened, lit, got, shot
 
 
 def scenario_web_during_compress(e, log):
@@ -649,16 +666,7 @@ def scenario_web_during_compress(e, log):
     outs = [media_dir(e, "big", n[:-4] + "-compressed.jpg") for n in names]
     chosen = d is not None and d.choose(MEDIA_WIN + "\\big", " ".join(f'"{n}"' for n in names))
     started = e.poll(lambda: "ExecuteCompress: Opening " in "\n".join(log.since(mark)), timeout=20)
-    urls_before = e.read_urls()
-    url = "https://www.youtube.com/"
-    wheel, _, opened, shot = e.open_wheel(9, 420, 330, log)
-    e.xdo("click", 5)
-    e.wait_for(lambda s: not wheel.dots(s, "right"))
-    wheel.move(100, 36)
-    lit, shot = e.wait_for(lambda s: not wheel.sector_hovered(s, 5, 0) and not wheel.dots(s, "right"))
-    e.xdo("mouseup", 9)
-    e.wait_for(wheel.gone)
-    got = e.poll(lambda: e.read_urls() == urls_before + [url])
+    opened, lit, got, shot = open_youtube(e, log)
     written_then = sum(os.path.exists(p) for p in outs)
     e.R.check(f"job: while Compress works through {BIG} photos, the wheel opens, flips to WEB and opens "
               "YouTube", chosen and started and opened and lit and got and written_then < BIG,

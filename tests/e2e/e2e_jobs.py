@@ -110,17 +110,8 @@ def scenario_split_while_wheel(e, log):
         return sum(l.startswith("  ExecutePdfSplit: Created image ") for l in log.since(mark))
 
     started = e.poll(lambda: created() >= 1, timeout=30)
-    urls_before = e.read_urls()
-    url = "https://www.youtube.com/"
     t0 = time.monotonic()
-    wheel, _, opened, shot = e.open_wheel(9, 420, 330, log)
-    e.xdo("click", 5)
-    e.wait_for(lambda s: not wheel.dots(s, "right"))
-    wheel.move(100, 36)
-    lit, shot = e.wait_for(lambda s: not wheel.sector_hovered(s, 5, 0) and not wheel.dots(s, "right"))
-    e.xdo("mouseup", 9)
-    e.wait_for(wheel.gone)
-    got = e.poll(lambda: e.read_urls() == urls_before + [url])
+    opened, lit, got, shot = a.open_youtube(e, log)
     took = time.monotonic() - t0
     pages_then = created()
     e.R.check(f"split: while a {a.ALBUM_PAGES}-page PDF is split, the wheel opens, flips to WEB and opens YouTube",

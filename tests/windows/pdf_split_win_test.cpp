@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "base/gdiplus_flat.h"
+#include "base/job_win.h"
+#include "base/win_handles.h"
+#include "fake_tray_win.h"
 #include "pdf/pdf_actions_win.h"
-#include "targets/targets_win.h"
 #include "image_fixtures_win.h"
 #include "win_test_util.h"
 
@@ -212,6 +214,52 @@ TEST_F(PdfSplitTest, AnImageCutShortLeavesNoFile) {
     EXPECT_FALSE(FileExists(Path(L"cut-page-01.png")));
     EXPECT_TRUE(Logged(L"  ExecutePdfSplit: Write FAILED for " + Path(L"cut-page-01.png") + L", err=13"));
     EXPECT_EQ(DecideSplitClosing(tally), SplitClosing::NothingWritten);
+}
+
+// Holds the second page's writing at its first piece until the test has cancelled the job.
+HANDLE secondPageBegun = nullptr, cancelDone = nullptr;
+int pagesBegun = 0;
+DWORD PauseInTheSecondPage(const wchar_t* path, const ImageProducer& produce) {
+    const bool second = ++pagesBegun == 2;
+    bool first = true;
+    return WriteStreamedFile(path, [&](const ChunkSink& sink) {
+        return produce([&](const uint8_t* data, size_t size) {
+            if (second && first) {
+                SetEvent(secondPageBegun);
+                WaitForSingleObject(cancelDone, 10000);
+            }
+            first = false;
+            return sink(data, size);
+        });
+    });
+}
+
+TEST_F(PdfSplitTest, ACancelInsideAPageRemovesItAndKeepsThePagesDone) {
+    FakeTray tray;
+    std::string rgb(3 * 64 * 64, '\0');
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = char((i * 7919) >> 3);
+    const PageSpec page{rgb, 64, 64, "", "/DeviceRGB", 8};
+    const std::wstring pdf = Path(L"three.pdf");
+    ASSERT_TRUE(WriteFileBytes(pdf, WritePdf({page, page, page}, false, {})));
+    ScopedHandle begun(CreateEventW(nullptr, TRUE, FALSE, nullptr)), done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    secondPageBegun = begun.get();
+    cancelDone = done.get();
+    pagesBegun = 0;
+    pageFileWriter = PauseInTheSecondPage;
+    ExecutePdfSplit({pdf}, {});
+    ASSERT_EQ(WaitForSingleObject(begun.get(), 20000), WAIT_OBJECT_0);
+    CancelRunningJob();
+    SetEvent(done.get());
+    ASSERT_TRUE(fixture::FinishJobs());
+
+    fixture::DecodedImage first;
+    EXPECT_TRUE(fixture::DecodeImage(Path(L"three-page-01.png"), first));
+    EXPECT_FALSE(FileExists(Path(L"three-page-02.png"))) << "the page in writing is removed";
+    EXPECT_FALSE(FileExists(Path(L"three-page-03.png")));
+    EXPECT_TRUE(Logged(L"  ExecutePdfSplit: Cancelled while writing " + Path(L"three-page-02.png") +
+                       L"; the page was not kept"));
+    EXPECT_TRUE(FakeTray::Saw(L"PDF Split Dibatalkan"));
+    EXPECT_TRUE(FakeTray::Saw(L"Dibatalkan. 1 file sudah dibuat dan tetap disimpan."));
 }
 
 }  // namespace
