@@ -101,7 +101,9 @@ void ShowAbout(HWND owner) {
     TASKDIALOG_BUTTON noticesButton = {kNoticesButton, L"Lisensi pihak ketiga"};
     TASKDIALOGCONFIG box = {sizeof(box)};
     box.hwndParent = owner;
-    box.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+    // With links enabled Wine draws the text through a link control, which shows "&" as itself;
+    // its plain static would take "&" for a mnemonic prefix. The text holds no link.
+    box.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_ENABLE_HYPERLINKS;
     box.dwCommonButtons = TDCBF_OK_BUTTON;
     box.pszWindowTitle = kAboutCaption;
     box.pszMainIcon = TD_INFORMATION_ICON;
