@@ -137,9 +137,8 @@ def main():
                 got == built, f"{installed_exe}: {len(got)} bytes, built {len(built)}")
         R.check("install: the uninstaller and the Start-menu shortcut are there",
                 os.path.isfile(uninstaller) and os.path.isfile(shortcut), f"{uninstaller}, {shortcut}")
-        with open(os.path.join(os.path.dirname(BUILT_EXE), NOTICES), "rb") as f:
-            built_notices = f.read()
         notices = os.path.join(install_dir, NOTICES)
+        built_notices = open(os.path.join(os.path.dirname(BUILT_EXE), NOTICES), "rb").read()
         got = open(notices, "rb").read() if os.path.exists(notices) else b""
         R.check(f"install: {NOTICES} lies beside the program, byte for byte the built one",
                 got == built_notices and len(got) > 10000, f"{len(got)} bytes, built {len(built_notices)}")
@@ -227,11 +226,10 @@ def main():
         notepad = poll(lambda: e2e_controls.top_window("^" + re.escape(NOTICES), None), timeout=15)
         R.check(f"notices: the about box's button opens the installed {NOTICES} in a window of its own",
                 lines == [] and notepad is not None, f"log {lines}, window {notepad}", grab())
-        if notepad:
-            close = e2e_controls.close_box(notepad.hwnd)
-            if close:
-                xdo("mousemove", *e2e_controls.centre(close))
-                xdo("click", 1)
+        close = notepad and e2e_controls.close_box(notepad.hwnd)
+        if close:
+            xdo("mousemove", *e2e_controls.centre(close))
+            xdo("click", 1)
             poll(lambda: e2e_controls.top_window("^" + re.escape(NOTICES), None) is None)
         os.rename(notices, notices + ".away")
         lines = press_licenses_button(icon_box, log, "notices gone")

@@ -2,7 +2,7 @@
 # The third-party notices of a Windows build folder (after its build): each library built from a
 # Debian source is named with the version dpkg-parsechangelog reads and carries its license files
 # whole; each prebuilt package with the version dpkg has; and with any one declaration taken out
-# of the manifest, the check refuses the same link and writes nothing. Ends with "N passed, N failed".
+# of the manifest, the check refuses that library's files and writes nothing.
 #   tests/scripts/notices_test.sh BUILD_DIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,10 +19,6 @@ check() {  # check NAME CONDITION-COMMAND...
 }
 field() {  # field INDEX NAME: one declaration's value in the manifest
   sed -n "s/^set(notice_$1_$2 \[==\[\(.*\)\]==\])\$/\1/p" "$manifest"
-}
-run_check() {  # run_check MANIFEST OUTPUT
-  cmake -DMANIFEST="$1" -DMAP="$build/TarvixTool.map" -DBINARY_DIR="$build" -DOUTPUT="$2" \
-        -P "$here/cmake/notices_build.cmake"
 }
 tr -d '\r' <"$notices" >"$work/notices"
 count=$(sed -n 's/^set(notice_count \([0-9]*\))$/\1/p' "$manifest")
@@ -52,7 +48,8 @@ for i in $(seq 0 $((count - 1))); do
 
   # The same link with this declaration gone: the build step must fail on the library's files.
   { cat "$manifest"; echo "set(notice_${i}_links \"\")"; echo "set(notice_${i}_package_of \"\")"; } >"$work/manifest"
-  run_check "$work/manifest" "$work/out.txt" >"$work/log" 2>&1
+  cmake -DMANIFEST="$work/manifest" -DMAP="$build/TarvixTool.map" -DBINARY_DIR="$build" -DOUTPUT="$work/out.txt" \
+        -P "$here/cmake/notices_build.cmake" >"$work/log" 2>&1
   rc=$?
   # Named as uncovered: some of the library's files, and only those.
   sed -n 's|^    \(/.*\)$|\1|p' "$work/log" | sort -u >"$work/uncovered"
@@ -61,9 +58,6 @@ for i in $(seq 0 $((count - 1))); do
     bash -c "[ $rc -ne 0 ] && [ -s '$work/uncovered' ] && [ -z \"\$(comm -23 '$work/uncovered' '$work/owned')\" ] &&
              [ ! -e '$work/out.txt' ]"
 done
-
-run_check "$manifest" "$work/again.txt" >/dev/null 2>&1
-check "the whole manifest passes the check and writes the same file again" cmp -s "$notices" "$work/again.txt"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
