@@ -9,14 +9,7 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?usage: notices_test.sh BUILD_DIR}" && pwd)
 manifest=$build/notices-manifest.cmake
 notices=$build/THIRD-PARTY-NOTICES.txt
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-check() {  # check NAME CONDITION-COMMAND...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "ok    $name"; else failed=$((failed + 1)); echo "FAIL  $name"; fi
-}
+. "$here/tests/scripts/checks.sh"
 field() {  # field INDEX NAME: one declaration's value in the manifest
   sed -n "s/^set(notice_$1_$2 \[==\[\(.*\)\]==\])\$/\1/p" "$manifest"
 }
