@@ -46,4 +46,6 @@ add_library(tarvix_turbojpeg STATIC IMPORTED GLOBAL)
 set_target_properties(tarvix_turbojpeg PROPERTIES IMPORTED_LOCATION ${TARVIX_JPEG_STAGE}/lib/libturbojpeg.a
                       INTERFACE_INCLUDE_DIRECTORIES ${TARVIX_JPEG_STAGE}/include)
 add_dependencies(tarvix_turbojpeg tarvix_libjpeg_turbo_build)
+include(${CMAKE_CURRENT_LIST_DIR}/notices.cmake)
+tarvix_notice(NAME libjpeg-turbo SOURCE ${tarvixJpegSource} TEXTS LICENSE.md README.ijg LINKS ${jpegLibs})
 message(STATUS "libjpeg-turbo: built from ${tarvixJpegSource}")

@@ -1,7 +1,8 @@
 ; Per-user installer of Tarvix Tool: no administrator rights, the program in the user's local
 ; programs folder, a Start-menu shortcut, an optional start with Windows and an uninstaller
 ; in the user's list of apps. The build passes the paths:
-;   makensis -DEXE_FILE=<TarvixTool.exe> -DICON_FILE=<tarvix.ico> -DOUT_FILE=<setup.exe> TarvixTool.nsi
+;   makensis -DEXE_FILE=<TarvixTool.exe> -DNOTICES_FILE=<THIRD-PARTY-NOTICES.txt> -DICON_FILE=<tarvix.ico>
+;            -DOUT_FILE=<setup.exe> TarvixTool.nsi
 ; Switches: /S installs silently; /AUTOSTART also ticks "start with Windows" (without it a
 ; silent install keeps the current choice: on only if the Run value already starts this
 ; installation). The uninstaller takes /S too.
@@ -12,8 +13,8 @@ Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 
-!ifndef EXE_FILE | ICON_FILE | OUT_FILE
-  !error "EXE_FILE, ICON_FILE and OUT_FILE must be defined"
+!ifndef EXE_FILE | NOTICES_FILE | ICON_FILE | OUT_FILE
+  !error "EXE_FILE, NOTICES_FILE, ICON_FILE and OUT_FILE must be defined"
 !endif
 
 !define PRODUCT "Tarvix Tool"
@@ -21,6 +22,8 @@ SetCompressor /SOLID lzma
 !define PUBLISHER "Tarvix"
 !define EXE_NAME "TarvixTool.exe"
 !define UNINST_NAME "Uninstall.exe"
+; The linked libraries' licenses; the about box opens the copy beside the exe.
+!define NOTICES_NAME "THIRD-PARTY-NOTICES.txt"
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TarvixTool"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define RUN_VALUE "TarvixTool"
@@ -99,6 +102,7 @@ Section "${PRODUCT} (wajib)" SecMain
   !insertmacro CloseRunningCopy
   SetOutPath "$INSTDIR"
   File "/oname=${EXE_NAME}" "${EXE_FILE}"
+  File "/oname=${NOTICES_NAME}" "${NOTICES_FILE}"
   WriteUninstaller "$INSTDIR\${UNINST_NAME}"
   CreateShortcut "${SHORTCUT}" "$INSTDIR\${EXE_NAME}" "" "$INSTDIR\${EXE_NAME}" 0
 
@@ -153,6 +157,7 @@ Section "Uninstall"
   ${EndIf}
   Delete "${SHORTCUT}"
   Delete "$INSTDIR\${EXE_NAME}"
+  Delete "$INSTDIR\${NOTICES_NAME}"
   Delete "$INSTDIR\${UNINST_NAME}"
   ; Only an empty folder goes: the user may have put files of their own there.
   RMDir "$INSTDIR"

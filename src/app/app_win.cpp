@@ -23,6 +23,7 @@ namespace {
 
 const wchar_t kAboutCaption[] = L"Tentang Tarvix Tool v1.9";
 const wchar_t kAutostartText[] = L"Jalankan saat Windows mulai";
+const wchar_t kNoticesFile[] = L"THIRD-PARTY-NOTICES.txt";
 
 NOTIFYICONDATAW trayIcon = {};
 // Explorer broadcasts this after it restarts; the icon must then be added again.
@@ -86,10 +87,53 @@ void EndProgram() {
     PostQuitMessage(0);
 }
 
+// The linked libraries' licenses, which every copy carries beside the exe.
+void OpenThirdPartyNotices(HWND owner) {
+    std::wstring path = RunningExePath();
+    size_t slash = path.find_last_of(L'\\');
+    if (slash == std::wstring::npos) return;
+    path.replace(slash + 1, std::wstring::npos, kNoticesFile);
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        LogMessage(L"About: %ls is missing, err=%lu", path.c_str(), GetLastError());
+        return;
+    }
+    auto shellOpen = [owner](const wchar_t* file, const wchar_t* parameters) {
+        return reinterpret_cast<INT_PTR>(ShellExecuteW(owner, L"open", file, parameters, nullptr, SW_SHOWNORMAL));
+    };
+    INT_PTR result = shellOpen(path.c_str(), nullptr);
+    if (result == SE_ERR_NOASSOC) {
+        // No program is registered for .txt (Wine has none by default); Notepad reads it.
+        result = shellOpen(L"notepad.exe", (L"\"" + path + L"\"").c_str());
+    }
+    if (result <= 32) LogMessage(L"About: ShellExecuteW(open, %ls) failed, code=%ld", path.c_str(), long(result));
+}
+
 void ShowAbout(HWND owner) {
     wchar_t text[512];
     FormatAboutText(text, 512);
-    MessageBoxW(owner, text, kAboutCaption, MB_ICONINFORMATION);
+    // A second button opens the licenses; OK stays the default, and Esc closes the box.
+    const int kNoticesButton = 100;
+    TASKDIALOG_BUTTON noticesButton = {kNoticesButton, L"Lisensi pihak ketiga"};
+    TASKDIALOGCONFIG box = {sizeof(box)};
+    box.hwndParent = owner;
+    // With links enabled Wine draws the text through a link control, which shows "&" as itself;
+    // its plain static would take "&" for a mnemonic prefix. The text holds no link.
+    box.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_ENABLE_HYPERLINKS;
+    box.dwCommonButtons = TDCBF_OK_BUTTON;
+    box.pszWindowTitle = kAboutCaption;
+    box.pszMainIcon = TD_INFORMATION_ICON;
+    box.pszContent = text;
+    box.pszFooter = L"Kode Tarvix Tool berlisensi Apache License 2.0; pustaka di dalamnya memakai lisensinya sendiri.";
+    box.cButtons = 1;
+    box.pButtons = &noticesButton;
+    box.nDefaultButton = IDOK;
+    int chosen = 0;
+    if (FAILED(TaskDialogIndirect(&box, &chosen, nullptr, nullptr))) {
+        LogMessage(L"About: TaskDialogIndirect failed, showing a plain message box");
+        MessageBoxW(owner, text, kAboutCaption, MB_ICONINFORMATION);
+        return;
+    }
+    if (chosen == kNoticesButton) OpenThirdPartyNotices(owner);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ from e2e import R, grab, poll, wait_for, xdo, tray_icon_box  # noqa: E402
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\TarvixTool"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+NOTICES = "THIRD-PARTY-NOTICES.txt"
+NOTICES_BUTTON = "Lisensi pihak ketiga"
 
 
 def balloon_shown():
@@ -87,6 +89,25 @@ def choose_autostart(icon_box, log, name):
     return log.since(mark), shot, box, (top, bottom)
 
 
+def press_licenses_button(icon_box, log, name):
+    """Opens the about box from the tray menu and presses its licenses button; returns the log
+    lines this caused, or None when the box or its button did not show."""
+    ok, _, shot, box = e2e.open_tray_menu(icon_box)
+    if not R.check(f"{name}: a right click on the tray icon opens the menu", ok, f"box {box}", shot):
+        return None
+    e2e.point_at_menu_row(box, shot, e2e.tray_menu_row(shot, box, e2e_controls.TRAY_MENU[1]))
+    xdo("click", 1)
+    about = poll(lambda: e2e_controls.top_window(e2e.ABOUT_TITLE, "#32770"))
+    button = about and poll(lambda: e2e_controls.control(about.hwnd, "Button", text=NOTICES_BUTTON))
+    if not R.check(f"{name}: the about box shows the button {NOTICES_BUTTON!r}", bool(button), f"box {about}", grab()):
+        return None
+    mark = log.mark()
+    xdo("mousemove", *e2e_controls.centre(button.rect))
+    xdo("click", 1)
+    poll(lambda: e2e_controls.top_window(e2e.ABOUT_TITLE, "#32770") is None)
+    return log.since(mark)
+
+
 # ---------------------------------------------------------------- scenarios
 
 def main():
@@ -116,6 +137,11 @@ def main():
                 got == built, f"{installed_exe}: {len(got)} bytes, built {len(built)}")
         R.check("install: the uninstaller and the Start-menu shortcut are there",
                 os.path.isfile(uninstaller) and os.path.isfile(shortcut), f"{uninstaller}, {shortcut}")
+        notices = os.path.join(install_dir, NOTICES)
+        built_notices = open(os.path.join(os.path.dirname(BUILT_EXE), NOTICES), "rb").read()
+        got = open(notices, "rb").read() if os.path.exists(notices) else b""
+        R.check(f"install: {NOTICES} lies beside the program, byte for byte the built one",
+                got == built_notices and len(got) > 10000, f"{len(got)} bytes, built {len(built_notices)}")
         values = reg_values(UNINSTALL_KEY) or {}
         want = {
             "DisplayName": ("REG_SZ", "Tarvix Tool"),
@@ -142,8 +168,10 @@ def main():
             names = z.namelist()
             exe = z.read("TarvixTool.exe") if "TarvixTool.exe" in names else b""
             readme = z.read("BACA-SAYA.txt") if "BACA-SAYA.txt" in names else b""
-        R.check("portable zip: the built program and a read-me with CR LF lines, at the top, nothing else",
-                sorted(names) == ["BACA-SAYA.txt", "TarvixTool.exe"] and exe == built
+            zipped_notices = z.read(NOTICES) if NOTICES in names else b""
+        R.check("portable zip: the built program, its notices and a read-me with CR LF lines, at the top, nothing else",
+                sorted(names) == ["BACA-SAYA.txt", NOTICES, "TarvixTool.exe"] and exe == built
+                and zipped_notices == built_notices
                 and readme.count(b"\r\n") > 5 and b"\n" not in readme.replace(b"\r\n", b""),
                 f"names {names}, exe {len(exe)} bytes, read-me {readme[:60]!r}")
 
@@ -192,6 +220,23 @@ def main():
         R.check("second start: a side-button press opens one wheel", opened and openings == 1,
                 f"openings: {openings}")
         time.sleep(0.5)
+
+        # ---- the about box's licenses button opens the installed notices, and says so when they are gone
+        lines = press_licenses_button(icon_box, log, "notices")
+        notepad = poll(lambda: e2e_controls.top_window("^" + re.escape(NOTICES), None), timeout=15)
+        R.check(f"notices: the about box's button opens the installed {NOTICES} in a window of its own",
+                lines == [] and notepad is not None, f"log {lines}, window {notepad}", grab())
+        close = notepad and e2e_controls.close_box(notepad.hwnd)
+        if close:
+            xdo("mousemove", *e2e_controls.centre(close))
+            xdo("click", 1)
+            poll(lambda: e2e_controls.top_window("^" + re.escape(NOTICES), None) is None)
+        os.rename(notices, notices + ".away")
+        lines = press_licenses_button(icon_box, log, "notices gone")
+        os.rename(notices + ".away", notices)
+        R.check(f"notices gone: the button logs that {NOTICES} is missing, and the program goes on",
+                lines == [f"About: {win_install_dir}\\{NOTICES} is missing, err=2"] and program.poll() is None,
+                f"log {lines}")
 
         # ---- start with Windows, from the tray menu
         lines, shot, _, _ = choose_autostart(icon_box, log, "autostart on")

@@ -7,14 +7,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 fetch="$here/scripts/fetch_source.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-check() {  # check NAME CONDITION-COMMAND...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "ok    $name"; else failed=$((failed + 1)); echo "FAIL  $name"; fi
-}
+. "$here/tests/scripts/checks.sh"
 
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
