@@ -32,7 +32,7 @@ struct ControlSpec {
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 const ControlSpec kControls[] = {
     {WC_TABCONTROLW, L"", 0, kChild | WS_CLIPSIBLINGS, 20, 15, 520, 30, IDC_SETTINGS_TABS},
-    {L"STATIC", L"Daftar Sektor Wheel (Maksimal 5 Sektor per Layer):", 0, kChild, 20, 55, 520, 18, 0},
+    {L"STATIC", L"Daftar Sektor Wheel (Maksimal 8 Sektor per Layer):", 0, kChild, 20, 55, 520, 18, 0},
     {L"LISTBOX", L"", WS_EX_CLIENTEDGE, kChild | WS_VSCROLL | LBS_NOTIFY, 20, 75, 520, 140, IDC_SETTINGS_LIST},
     {L"STATIC", L"Nama / Label:", 0, kChild, 20, 230, 100, 18, 0},
     {L"EDIT", L"", WS_EX_CLIENTEDGE, kChild | ES_AUTOHSCROLL, 120, 227, 420, 24, IDC_SETTINGS_LABEL},
