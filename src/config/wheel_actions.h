@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/wheel_config.h"
+#include "imaging/photo_edit.h"
 
 // The operations the wheel starts; the platform layer maps each to its function in one switch.
 enum class MediaAction { None, Convert, Pdf, Compress, Split, AreaCrop, FullScreen, Resize, Rotate, Strip };
@@ -21,7 +22,6 @@ enum class SubWheel { None, Format, Snip };
 // after the entry's prefix.
 enum class ActionArgument { None, Fixed, Pixels };
 
-inline constexpr uint32_t kMaxResizeEdge = 16384;
 
 struct ActionSpec {
     std::wstring_view target;   // the whole target; for Pixels the part before the number

@@ -9,6 +9,9 @@
 
 #include "base/pixel_buffer.h"
 
+// The longest edge a resize may ask for.
+inline constexpr uint32_t kMaxResizeEdge = 16384;
+
 // The size a picture of width x height gets when its longest edge becomes `longest`; never
 // larger than it is (then the size is unchanged), never an edge of 0.
 struct PixelSize {

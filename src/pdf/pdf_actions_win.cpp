@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "base/file_date_win.h"
 #include "base/job_win.h"
 #include "base/log_line.h"
 #include "base/notify_win.h"
@@ -434,6 +435,7 @@ void RunPdfExport() {
     }
     LogMessage(L"ExecutePdf: Output file -> %ls", outPath);
     if (!WritePdfFile(outPath, pages)) return;
+    CarryNewestWriteTime(inputs, outPath);
 
     AnnounceCreated(outPath);
     PathParts parts;
