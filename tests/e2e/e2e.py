@@ -21,6 +21,7 @@ import e2e_capture
 import e2e_controls
 import e2e_dpi
 import e2e_edges
+import e2e_photos
 import e2e_settings
 
 EXE = sys.argv[1]
@@ -169,9 +170,11 @@ def text_rects(n):
     """Where the glyph and label of each of n sectors may paint, inflated a little."""
     rects = []
     d = 360.0 / n
+    # Beyond five sectors a label gets the room between its neighbours and a second line.
+    lw, lh = (96, 22) if n <= 5 else (2 * 97.5 * math.sin(math.pi / n) - 4, 36)
     for j in range(n):
         x, y = polar(97.5, (j + 0.5) * d)
-        for left, top, w, h in ((x - 35, y - 22, 70, 20), (x - 48, y + 1, 96, 22)):
+        for left, top, w, h in ((x - 35, y - 22, 70, 20), (x - lw / 2, y + 1, lw, lh)):
             rects.append((left - 3, top - 3, left + w + 3, top + h + 3))
     return rects
 
@@ -482,8 +485,9 @@ def scenario_startup(user, home, log):
     return box
 
 
-def open_wheel(button, cx, cy, log):
-    """Presses a side button at (cx, cy); returns the wheel, the log mark and the screenshot."""
+def open_wheel(button, cx, cy, log, n=5):
+    """Presses a side button at (cx, cy) and waits for a main wheel of n sectors; returns the
+    wheel, the log mark and the screenshot."""
     xdo("mousemove", cx, cy)
     poll(lambda: subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True)
          .stdout.startswith(f"x:{cx} y:{cy} "), timeout=2)
@@ -496,7 +500,7 @@ def open_wheel(button, cx, cy, log):
         appeared, shot = wait_for(lambda s: wheel.at(s, 170, 138) != wheel.desktop(170, 138))
         if appeared:
             detect_layered_mode(wheel, shot)
-    ok, shot = wait_for(lambda s: not wheel.main_wheel(s))
+    ok, shot = wait_for(lambda s: not wheel.main_wheel(s, n))
     # The selection is read after the wheel shows; its lines must not be taken for a later step's.
     poll(lambda: opening_at(log.since(mark)) >= 0, timeout=3)
     return wheel, mark, ok, shot
@@ -924,30 +928,35 @@ def main():
         # Started while the program starts, so that its own Wine start-up costs nothing later.
         e2e_controls.start(OUT, env)
         icon_box = scenario_startup(user, home, log)
-        wheel = scenario_open_and_aim(log)
-        scenario_cancel(wheel, log)
-        scenario_format(log)
-        scenario_web(8, 560, 390, 4, 180, "GitHub", "https://github.com/", log)
-        scenario_web(9, 420, 330, 5, 36, "YouTube", "https://www.youtube.com/", log)
-        scenario_renders(log)
-        dpi_base = e2e_dpi.measure_base(sys.modules[__name__], log)
-        e2e_actions.run_all(sys.modules[__name__], log, env)
-        e2e_capture.run(sys.modules[__name__], log, env)
-        e2e_edges.run(sys.modules[__name__], log, env)
-        # Every log line carries the stamp and ends in CR LF.
-        raw = log.raw().decode("utf-8", errors="replace")
-        bad = [l for l in raw.split("\r\n")[:-1] if not STAMP.match(l)]
-        R.check("log: every line is stamped [YYYY-MM-DD hh:mm:ss.mmm] and ends in CR LF",
-                raw.endswith("\r\n") and not bad and "\n" not in raw.replace("\r\n", ""), f"bad: {bad[:3]}")
-        if program.poll() is not None:
-            R.check("the program is still running before Exit", False, f"exit code {program.returncode}")
+        if os.environ.get("TARVIX_E2E_ONLY") == "photos":
+            # While developing the photo actions: only their scenario, after the start-up.
+            e2e_photos.run(sys.modules[__name__], log, icon_box)
         else:
-            scenario_menu(icon_box, log)
-            scenario_exit(program, icon_box, log, env)
-            # A second start of the program with the display at 150 %.
-            e2e_dpi.run(sys.modules[__name__], log, env, dpi_base,
-                        scaled_checks=[e2e_capture.run_scaled, e2e_settings.run_scaled,
-                                       e2e_edges.run_scaled])
+            wheel = scenario_open_and_aim(log)
+            scenario_cancel(wheel, log)
+            scenario_format(log)
+            scenario_web(8, 560, 390, 4, 180, "GitHub", "https://github.com/", log)
+            scenario_web(9, 420, 330, 5, 36, "YouTube", "https://www.youtube.com/", log)
+            scenario_renders(log)
+            dpi_base = e2e_dpi.measure_base(sys.modules[__name__], log)
+            e2e_actions.run_all(sys.modules[__name__], log, env)
+            e2e_capture.run(sys.modules[__name__], log, env)
+            e2e_edges.run(sys.modules[__name__], log, env)
+            # Every log line carries the stamp and ends in CR LF.
+            raw = log.raw().decode("utf-8", errors="replace")
+            bad = [l for l in raw.split("\r\n")[:-1] if not STAMP.match(l)]
+            R.check("log: every line is stamped [YYYY-MM-DD hh:mm:ss.mmm] and ends in CR LF",
+                    raw.endswith("\r\n") and not bad and "\n" not in raw.replace("\r\n", ""), f"bad: {bad[:3]}")
+            if program.poll() is not None:
+                R.check("the program is still running before Exit", False, f"exit code {program.returncode}")
+            else:
+                scenario_menu(icon_box, log)
+                e2e_photos.run(sys.modules[__name__], log, icon_box)
+                scenario_exit(program, icon_box, log, env)
+                # A second start of the program with the display at 150 %.
+                e2e_dpi.run(sys.modules[__name__], log, env, dpi_base,
+                            scaled_checks=[e2e_capture.run_scaled, e2e_settings.run_scaled,
+                                           e2e_edges.run_scaled])
     except Exception as e:  # a broken step must still produce a verdict line
         import traceback
         traceback.print_exc()

@@ -76,6 +76,8 @@ def make_fixtures(root):
     subprocess.run(["exiftool", "-q", "-overwrite_original", "-Orientation#=6", first], check=True)
     for i in range(2, BIG + 1):
         shutil.copyfile(first, os.path.join(root, "big", BIG_NAME % i))
+    import e2e_photos  # here: it imports this file
+    e2e_photos.make_fixtures(root)
     # PDFs written by other programs on this machine (img2pdf, qpdf, Ghostscript, cairo, by hand).
     subprocess.run([os.path.join(PDF_TOOLS, "make_split_corpus.py"), os.path.join(root, "corpus")], check=True)
 
