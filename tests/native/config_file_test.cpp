@@ -191,11 +191,11 @@ TEST(IniReader, HugeAndGarbageFilesNeverBreakTheModel) {
     for (int round = 0; round < 300; ++round) {
         std::string junk(rng() % 4000, '\0');
         for (char& ch : junk) ch = static_cast<char>(rng());
-        if (round % 3 == 0) junk = "[PAGE0]\nCount=" + std::to_string(rng() % 7) + "\n" + junk;
+        if (round % 3 == 0) junk = "[PAGE0]\nCount=" + std::to_string(rng() % 10) + "\n" + junk;
         WheelConfig c = LoadFrom(junk);
         for (int l = 0; l < kLayerCount; ++l) {
             EXPECT_GE(c.layers[l].size(), 1u);
-            EXPECT_LE(c.layers[l].size(), 5u);
+            EXPECT_LE(c.layers[l].size(), kMaxSectorsPerLayer);
         }
     }
     // Up to the size cap a padded file still reads whole; one byte more and it is unusable.
