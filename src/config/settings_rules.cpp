@@ -18,7 +18,7 @@ NoticeText NoticeFor(SettingsNotice notice) {
     switch (notice) {
     case SettingsNotice::EmptyLabel: return {L"Label / Nama tidak boleh kosong!", L"Perhatian", NoticeKind::Warning};
     case SettingsNotice::LayerFull:
-        return {L"Maksimal 5 sektor per layer wheel agar navigasi tetap akurat!", L"Batas Maksimum", NoticeKind::Warning};
+        return {L"Maksimal 8 sektor per layer wheel agar navigasi tetap akurat!", L"Batas Maksimum", NoticeKind::Warning};
     case SettingsNotice::LayerAtMinimum:
         return {L"Minimal harus ada 2 sektor per layer wheel!", L"Perhatian", NoticeKind::Warning};
     case SettingsNotice::ConfirmReset:

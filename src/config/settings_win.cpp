@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 
 #include "base/dpi_win.h"
@@ -10,6 +12,7 @@
 #include "base/win_handles.h"
 #include "config/config_file.h"
 #include "config/settings_rules.h"
+#include "config/wheel_actions.h"
 
 const wchar_t kSettingsWindowClass[] = L"TarvixSettingsWndClass";
 
@@ -32,7 +35,7 @@ struct ControlSpec {
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 const ControlSpec kControls[] = {
     {WC_TABCONTROLW, L"", 0, kChild | WS_CLIPSIBLINGS, 20, 15, 520, 30, IDC_SETTINGS_TABS},
-    {L"STATIC", L"Daftar Sektor Wheel (Maksimal 5 Sektor per Layer):", 0, kChild, 20, 55, 520, 18, 0},
+    {L"STATIC", L"Daftar Sektor Wheel (Maksimal 8 Sektor per Layer):", 0, kChild, 20, 55, 520, 18, 0},
     {L"LISTBOX", L"", WS_EX_CLIENTEDGE, kChild | WS_VSCROLL | LBS_NOTIFY, 20, 75, 520, 140, IDC_SETTINGS_LIST},
     {L"STATIC", L"Nama / Label:", 0, kChild, 20, 230, 100, 18, 0},
     {L"EDIT", L"", WS_EX_CLIENTEDGE, kChild | ES_AUTOHSCROLL, 120, 227, 420, 24, IDC_SETTINGS_LABEL},
@@ -43,7 +46,11 @@ const ControlSpec kControls[] = {
     {L"BUTTON", L"Reset Default", 0, kChild | BS_PUSHBUTTON, 400, 300, 140, 30, IDC_SETTINGS_RESET},
     // Doubled, because a single ampersand in a button's text marks the access key and is not shown.
     {L"BUTTON", L"Simpan && Terapkan", 0, kChild | BS_DEFPUSHBUTTON, 380, 350, 160, 34, IDC_SETTINGS_SAVE},
+    // The height is the open list's; the closed box is as tall as the font makes it.
+    {L"COMBOBOX", L"", 0, kChild | WS_VSCROLL | CBS_DROPDOWNLIST, 20, 354, 340, 260, IDC_SETTINGS_ACTION},
 };
+// The first line of the action box asks; the table's actions follow in its order.
+constexpr wchar_t kActionPrompt[] = L"Pilih aksi media untuk sektor ini...";
 constexpr size_t kControlCount = sizeof(kControls) / sizeof(kControls[0]);
 
 // The window and the controls its handlers address; all cleared when it is destroyed.
@@ -52,6 +59,7 @@ HWND settingsTab = nullptr;
 HWND settingsList = nullptr;
 HWND labelField = nullptr;
 HWND targetField = nullptr;
+HWND actionBox = nullptr;
 HWND settingsControls[kControlCount] = {};
 // 0 is the media tab, anything else the web tab; the web tab first, then whatever was left open.
 int selectedLayer = 1;
@@ -143,6 +151,26 @@ void Apply(HWND hwnd, const SettingsEdit& edit) {
     if (edit.clearFields) ClearFields();
 }
 
+// Actions run only from the media layer; a web sector opens whatever its target says.
+void EnableActionBox() {
+    if (!actionBox) return;
+    SendMessageW(actionBox, CB_SETCURSEL, 0, 0);
+    EnableWindow(actionBox, CurrentLayer() == kLayerMedia);
+}
+
+void OnActionChosen() {
+    const LRESULT line = SendMessageW(actionBox, CB_GETCURSEL, 0, 0);
+    const std::span<const ActionSpec> actions = MediaActionTable();
+    if (line < 1 || static_cast<size_t>(line) > actions.size()) return;
+    const ActionSpec& spec = actions[static_cast<size_t>(line - 1)];
+    SetWindowTextW(targetField, std::wstring(spec.example).c_str());
+    // A label the user typed stays; an empty one or another action's default becomes this one's.
+    const std::wstring label = FieldText(labelField, kSettingsLabelChars + 1);
+    const bool typed = !label.empty() && std::none_of(actions.begin(), actions.end(),
+                                                      [&label](const ActionSpec& a) { return a.label == label; });
+    if (!typed) SetWindowTextW(labelField, std::wstring(spec.label).c_str());
+}
+
 void OnCreate(HWND hwnd) {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_TAB_CLASSES};
     if (!InitCommonControlsEx(&icc)) LogMessage(L"SettingsWindow: InitCommonControlsEx failed, err=%lu", GetLastError());
@@ -171,13 +199,27 @@ void OnCreate(HWND hwnd) {
         case IDC_SETTINGS_LIST: settingsList = control; break;
         case IDC_SETTINGS_LABEL: labelField = control; break;
         case IDC_SETTINGS_TARGET: targetField = control; break;
+        case IDC_SETTINGS_ACTION:
+            actionBox = control;
+            SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kActionPrompt));
+            for (const ActionSpec& spec : MediaActionTable()) {
+                const std::wstring name(spec.name);
+                SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+            }
+            SendMessageW(control, CB_SETCURSEL, 0, 0);
+            break;
         }
     }
+    EnableActionBox();
     ApplyDpi(dpi);
     RefreshSectorList();
 }
 
 void OnCommand(HWND hwnd, int id, int code) {
+    if (id == IDC_SETTINGS_ACTION) {
+        if (code == CBN_SELCHANGE) OnActionChosen();
+        return;
+    }
     if (id == IDC_SETTINGS_LIST) {
         if (code != LBN_SELCHANGE) return;
         const WheelSector* sector = SectorAt(wheelConfig, CurrentLayer(), static_cast<size_t>(ListSelection()));
@@ -232,6 +274,7 @@ LRESULT CALLBACK SettingsWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
             selectedLayer = static_cast<int>(SendMessageW(settingsTab, TCM_GETCURSEL, 0, 0));
             RefreshSectorList();
             ClearFields();
+            EnableActionBox();
         }
         break;
     }
@@ -247,7 +290,7 @@ LRESULT CALLBACK SettingsWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_DESTROY:
         settingsWindow = nullptr;
-        settingsTab = settingsList = labelField = targetField = nullptr;
+        settingsTab = settingsList = labelField = targetField = actionBox = nullptr;
         for (HWND& control : settingsControls) control = nullptr;
         // The window was the biggest user of memory since the last trim.
         SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));

@@ -14,6 +14,8 @@ constexpr int IDC_SETTINGS_ADD = 3005;
 constexpr int IDC_SETTINGS_DELETE = 3006;
 constexpr int IDC_SETTINGS_SAVE = 3007;
 constexpr int IDC_SETTINGS_RESET = 3008;
+// Every media action by name; choosing one fills in its target (and its label when none is typed).
+constexpr int IDC_SETTINGS_ACTION = 3009;
 
 // Opens the window, or brings the open one to the front: there is never a second one.
 void OpenSettingsWindow();

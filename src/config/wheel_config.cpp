@@ -1,5 +1,7 @@
 #include "config/wheel_config.h"
 
+#include "config/wheel_actions.h"
+
 WheelConfig wheelConfig;
 
 namespace {
@@ -7,11 +9,6 @@ namespace {
 struct DefaultSector {
     const wchar_t* label;
     const wchar_t* target;
-};
-
-constexpr DefaultSector kDefaultMedia[] = {
-    {L"Format Image", L"action:format"}, {L"Image to PDF", L"action:pdf"},  {L"Screenshot", L"action:screenshot"},
-    {L"Compress", L"action:compress"},   {L"PDF Split", L"action:split"},
 };
 
 constexpr DefaultSector kDefaultWeb[] = {
@@ -33,7 +30,10 @@ void Fill(std::vector<WheelSector>& list, const DefaultSector (&defaults)[N]) {
 }  // namespace
 
 void ApplyDefaultWheelConfig(WheelConfig& config) {
-    Fill(config.layers[kLayerMedia], kDefaultMedia);
+    std::vector<WheelSector>& media = config.layers[kLayerMedia];
+    media.clear();
+    for (const ActionSpec& spec : MediaActionTable().first(kDefaultMediaActions))
+        media.push_back({std::wstring(spec.label), std::wstring(spec.example)});
     Fill(config.layers[kLayerWeb], kDefaultWeb);
 }
 

@@ -14,7 +14,7 @@ struct WheelSector {
 inline constexpr int kLayerMedia = 0;
 inline constexpr int kLayerWeb = 1;
 inline constexpr int kLayerCount = 2;
-inline constexpr size_t kMaxSectorsPerLayer = 5;
+inline constexpr size_t kMaxSectorsPerLayer = 8;
 // The settings window keeps at least this many; files may hold fewer.
 inline constexpr size_t kMinEditableSectors = 2;
 

@@ -1,6 +1,8 @@
 #include "imaging/exif_orientation.h"
 
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -24,52 +26,86 @@ bool IsStandaloneMarker(uint8_t marker) {
 
 }  // namespace
 
-int ReadTiffOrientation(const uint8_t* tiff, size_t size) {
-    if (!tiff || size < 8) return 0;
+namespace {
+
+// Where IFD0's orientation value sits in a TIFF structure: its offset and byte order. Nothing when
+// the structure is malformed or has no single-SHORT orientation entry.
+struct OrientationSlot {
+    size_t offset = 0;
+    bool bigEndian = false;
+};
+
+std::optional<OrientationSlot> FindTiffOrientation(const uint8_t* tiff, size_t size) {
+    if (!tiff || size < 8) return std::nullopt;
     bool bigEndian;
     if (tiff[0] == 'I' && tiff[1] == 'I') bigEndian = false;
     else if (tiff[0] == 'M' && tiff[1] == 'M') bigEndian = true;
-    else return 0;
-    if (ReadU16(tiff + 2, bigEndian) != 42) return 0;
+    else return std::nullopt;
+    if (ReadU16(tiff + 2, bigEndian) != 42) return std::nullopt;
 
     const uint32_t ifd0 = ReadU32(tiff + 4, bigEndian);
-    if (ifd0 > size || size - ifd0 < 2) return 0;
+    if (ifd0 > size || size - ifd0 < 2) return std::nullopt;
     const uint16_t count = ReadU16(tiff + ifd0, bigEndian);
     // Only IFD0 is read, so a chain of IFDs that loops back cannot hold us.
     const size_t entries = ifd0 + size_t(2);
     for (uint16_t i = 0; i < count; ++i) {
         const size_t at = entries + size_t(i) * kIfdEntrySize;
-        if (at > size || size - at < kIfdEntrySize) return 0;
+        if (at > size || size - at < kIfdEntrySize) return std::nullopt;
         const uint8_t* entry = tiff + at;
         if (ReadU16(entry, bigEndian) != kOrientationTag) continue;
-        if (ReadU16(entry + 2, bigEndian) != kTypeShort || ReadU32(entry + 4, bigEndian) != 1) return 0;
+        if (ReadU16(entry + 2, bigEndian) != kTypeShort || ReadU32(entry + 4, bigEndian) != 1) return std::nullopt;
         // A single SHORT sits in the first two bytes of the value field, in the file's byte order.
-        const uint16_t value = ReadU16(entry + 8, bigEndian);
-        return value >= 1 && value <= 8 ? value : 0;
+        return OrientationSlot{at + 8, bigEndian};
     }
-    return 0;
+    return std::nullopt;
 }
 
-int ReadJpegExifOrientation(const uint8_t* data, size_t size) {
-    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return 0;
+// The body of the first APP1 "Exif" segment before the scan, after its "Exif\0\0" header.
+std::optional<std::pair<size_t, size_t>> FindExifTiff(const uint8_t* data, size_t size) {
+    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return std::nullopt;
     size_t pos = 2;
     while (pos < size) {
-        if (data[pos] != 0xFF) return 0;
+        if (data[pos] != 0xFF) return std::nullopt;
         // Any number of fill bytes may precede a marker.
         while (pos < size && data[pos] == 0xFF) ++pos;
-        if (pos >= size) return 0;
+        if (pos >= size) return std::nullopt;
         const uint8_t marker = data[pos++];
         if (IsStandaloneMarker(marker)) continue;
         // Start of scan or end of image: the metadata segments are behind us.
-        if (marker == 0xDA || marker == 0xD9 || marker == 0x00) return 0;
-        if (size - pos < 2) return 0;
+        if (marker == 0xDA || marker == 0xD9 || marker == 0x00) return std::nullopt;
+        if (size - pos < 2) return std::nullopt;
         const size_t length = size_t(data[pos]) << 8 | data[pos + 1];
-        if (length < 2 || length > size - pos) return 0;
-        const uint8_t* body = data + pos + 2;
+        if (length < 2 || length > size - pos) return std::nullopt;
+        const size_t body = pos + 2;
         const size_t bodySize = length - 2;
-        if (marker == 0xE1 && bodySize >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0)
-            return ReadTiffOrientation(body + 6, bodySize - 6);
+        if (marker == 0xE1 && bodySize >= 6 && std::memcmp(data + body, "Exif\0\0", 6) == 0)
+            return std::make_pair(body + 6, bodySize - 6);
         pos += length;  // length >= 2, so every round moves forward
     }
-    return 0;
+    return std::nullopt;
+}
+
+}  // namespace
+
+int ReadTiffOrientation(const uint8_t* tiff, size_t size) {
+    const std::optional<OrientationSlot> slot = FindTiffOrientation(tiff, size);
+    if (!slot) return 0;
+    const uint16_t value = ReadU16(tiff + slot->offset, slot->bigEndian);
+    return value >= 1 && value <= 8 ? value : 0;
+}
+
+int ReadJpegExifOrientation(const uint8_t* data, size_t size) {
+    const auto tiff = FindExifTiff(data, size);
+    return tiff ? ReadTiffOrientation(data + tiff->first, tiff->second) : 0;
+}
+
+bool WriteJpegExifOrientation(uint8_t* data, size_t size, uint16_t value) {
+    const auto tiff = FindExifTiff(data, size);
+    if (!tiff) return false;
+    const std::optional<OrientationSlot> slot = FindTiffOrientation(data + tiff->first, tiff->second);
+    if (!slot) return false;
+    uint8_t* p = data + tiff->first + slot->offset;
+    p[slot->bigEndian ? 0 : 1] = static_cast<uint8_t>(value >> 8);
+    p[slot->bigEndian ? 1 : 0] = static_cast<uint8_t>(value & 0xFF);
+    return true;
 }

@@ -16,3 +16,7 @@ int ReadJpegExifOrientation(const uint8_t* data, size_t size);
 
 // The same for a TIFF structure (the body of the EXIF segment after "Exif\0\0").
 int ReadTiffOrientation(const uint8_t* tiff, size_t size);
+
+// Sets the orientation tag that ReadJpegExifOrientation finds to `value`, in place; the file's
+// length and every other byte stay. False, with nothing changed, when there is no such tag.
+bool WriteJpegExifOrientation(uint8_t* data, size_t size, uint16_t value);

@@ -2,15 +2,20 @@
 
 #include <shlobj.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/file_date_win.h"
 #include "base/job_win.h"
 #include "base/log_line.h"
 #include "base/notify_win.h"
 #include "imaging/codec_win.h"
+#include "imaging/exif_orientation.h"
+#include "imaging/jpeg_codec.h"
 #include "imaging/output_naming.h"
+#include "pdf/jpeg_strip.h"
 #include "targets/pickers_win.h"
 
 ImageFileWriter imageFileWriter = WriteNewFile;
@@ -18,6 +23,8 @@ ImageFileWriter imageFileWriter = WriteNewFile;
 namespace {
 
 constexpr ULONG kCompressQuality = 60;
+// A source larger than this is not read whole to be weighed against its re-encode.
+constexpr unsigned long long kMaxKeptSourceBytes = 256ull << 20;
 
 // Lives as long as the program: a queued run holds on to it until its turn has come and gone.
 const Gdiplus::EncoderParameters* CompressQuality() {
@@ -36,6 +43,7 @@ struct ImageRun {
     const wchar_t* mimeType;
     bool flattenAlpha;         // JPEG has no transparency: composite over white first
     const Gdiplus::EncoderParameters* params;
+    bool neverLarger = false;  // a result not smaller than an upright JPEG source gives way to it
 };
 
 void LogEncodeFailure(const ImageRun& run, const wchar_t* output, const EncodeResult& r) {
@@ -52,6 +60,23 @@ struct FileWork {
     EncodeResult encoded;
     std::vector<uint8_t> bytes;      // the encoded output
 };
+
+// A re-encode of a JPEG that was already small comes out larger; the source's own picture, without
+// its metadata as for PDF pages, is then the smaller result. A source that needs turning cannot be
+// used as it is.
+void KeepSmallerSource(const std::wstring& input, std::vector<uint8_t>& encoded) {
+    std::vector<uint8_t> source;
+    if (ReadWholeFile(input.c_str(), source, kMaxKeptSourceBytes) != ERROR_SUCCESS || encoded.size() < source.size() ||
+        !IsJpegSignature(source.data(), source.size()))
+        return;
+    const int orientation = ReadJpegExifOrientation(source.data(), source.size());
+    if (orientation > 1) return;
+    std::optional<std::vector<uint8_t>> stripped = StripJpegMetadata(source.data(), source.size());
+    if (!stripped || stripped->size() > encoded.size()) return;
+    LogMessage(L"  Re-encoded %zu bytes is not smaller than the %zu of %ls: its own picture kept, %zu bytes without metadata",
+               encoded.size(), source.size(), input.c_str(), stripped->size());
+    encoded = std::move(*stripped);
+}
 
 // The slow part of one file, on a worker: decode, stand upright, flatten, encode into memory.
 // Only the encoded bytes outlive it.
@@ -79,6 +104,7 @@ void EncodeOne(const ImageRun& run, const ImageEncoder& encoder, const std::wstr
         source = flat.get();
     }
     work.encoded = EncodeImage(source, encoder, work.bytes);
+    if (run.neverLarger && work.encoded.ok()) KeepSmallerSource(input, work.bytes);
 }
 
 // The rest of one file, on the UI thread in input order: its log lines, a fresh name, the file.
@@ -113,6 +139,7 @@ bool CommitOne(const ImageRun& run, const std::wstring& input, FileWork& work) {
         return false;
     }
     LogMessage(L"  %ls success -> %ls", run.verdict, output);
+    CarryWriteTime(input, output);
     SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, output, nullptr);
     return true;
 }
@@ -172,6 +199,6 @@ void ExecuteConvert(const std::wstring& format, std::vector<std::wstring> images
 
 void ExecuteCompress(std::vector<std::wstring> images) {
     QueueImageAction({L"ExecuteCompress", L"compress", L"Compress", L"Compress", L"-compressed", L"jpg", L"image/jpeg",
-                      true, CompressQuality()},
+                      true, CompressQuality(), true},
                      std::move(images));
 }

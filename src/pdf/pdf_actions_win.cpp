@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "base/file_date_win.h"
 #include "base/job_win.h"
 #include "base/log_line.h"
 #include "base/notify_win.h"
@@ -456,6 +457,7 @@ void RunPdfExport(const std::vector<std::wstring>& inputs) {
         PostBatchOutcome(L"Image to PDF", outcome);
         return;
     }
+    CarryNewestWriteTime(inputs, outPath);
 
     AnnounceCreated(outPath);
     PathParts parts;

@@ -21,23 +21,23 @@ WheelMetrics MetricsForDpi(int32_t dpi) {
     return m;
 }
 
+SubWheel SubWheelOf(WheelMode mode) {
+    switch (mode) {
+    case WheelMode::FormatSub: return SubWheel::Format;
+    case WheelMode::SnipSub: return SubWheel::Snip;
+    case WheelMode::Main: break;
+    }
+    return SubWheel::None;
+}
+
 int SectorCount(const WheelState& state, const WheelConfig& config) {
-    switch (state.mode) {
-    case WheelMode::FormatSub: return kFormatSubCount;
-    case WheelMode::SnipSub: return kSnipSubCount;
-    default: {
-        size_t n = LayerLength(config, state.layer);
-        return n == 0 ? 1 : static_cast<int>(n);
-    }
-    }
+    const SubWheel sub = SubWheelOf(state.mode);
+    size_t n = sub != SubWheel::None ? SubWheelItems(sub).size() : LayerLength(config, state.layer);
+    return n == 0 ? 1 : static_cast<int>(n);
 }
 
 float SectorAngle(const WheelState& state, const WheelConfig& config) {
-    switch (state.mode) {
-    case WheelMode::FormatSub: return kFormatSubAngle;
-    case WheelMode::SnipSub: return kSnipSubAngle;
-    default: return 360.0f / static_cast<float>(SectorCount(state, config));
-    }
+    return 360.0f / static_cast<float>(SectorCount(state, config));
 }
 
 int32_t HitTestSector(const WheelState& state, const WheelConfig& config, int x, int y) {

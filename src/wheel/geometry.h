@@ -1,6 +1,7 @@
 // Sector geometry and the hit test: pure single-precision arithmetic on window coordinates.
 #pragma once
 
+#include "config/wheel_actions.h"
 #include "config/wheel_config.h"
 #include "wheel/wheel_state.h"
 
@@ -20,9 +21,12 @@ inline float ScalePosition(const WheelMetrics& m, float p) {
     return static_cast<float>(m.centre) + (p - static_cast<float>(kWheelCentre)) * m.scale;
 }
 
+// The sub-wheel a mode shows; SubWheel::None on the main wheel.
+SubWheel SubWheelOf(WheelMode mode);
+
 // Sectors of the current mode; an empty main-mode list counts as one.
 int SectorCount(const WheelState& state, const WheelConfig& config);
-// 360 / SectorCount for the main wheel; the sub-wheels' fixed angles otherwise.
+// 360 / SectorCount.
 float SectorAngle(const WheelState& state, const WheelConfig& config);
 
 // The sector index under window point (x, y) of the wheel at state.dpi, or kHoveredCentre

@@ -188,9 +188,25 @@ void DrawCircle(GpGraphics* g, const DrawOp& op) {
     }
 }
 
+float WidestWord(GpGraphics* g, GpFont* font, GpStringFormat* format, std::wstring_view text) {
+    float widest = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.find(L' ', start), text.size());
+        Gdiplus::RectF open(0, 0, 100000, 10000), bound;
+        if (end > start &&
+            GdipMeasureString(g, text.data() + start, static_cast<INT>(end - start), font, &open, format, &bound,
+                              nullptr, nullptr) == Ok)
+            widest = std::max(widest, bound.Width);
+        start = end + 1;
+    }
+    return widest;
+}
+
 void DrawTextOp(GpGraphics* g, const DrawOp& op, const Fonts& fonts, GpStringFormat* format) {
     GpFont* font = fonts.For(op);
     if (!font || op.text.empty()) return;
+    GdipFontHolder smaller;
+    if (op.font == FontRole::Label) font = FitLabelFont(g, font, format, op.text, op.rect.width, smaller);
     GpSolidFill* fill = nullptr;
     if (GdipCreateSolidFill(op.color, &fill) != Ok) return;
     GdipBrushHolder brush(fill);
@@ -199,6 +215,26 @@ void DrawTextOp(GpGraphics* g, const DrawOp& op, const Fonts& fonts, GpStringFor
 }
 
 }  // namespace
+
+GpFont* FitLabelFont(GpGraphics* g, GpFont* font, GpStringFormat* format, std::wstring_view text, float width,
+                     GdipFontHolder& smaller) {
+    float widest = WidestWord(g, font, format, text);
+    if (widest <= width || widest <= 0) return font;
+    Gdiplus::REAL pixels = 0;
+    GpFontFamily* rawFamily = nullptr;
+    if (GdipGetFontSize(font, &pixels) != Ok || GdipGetFamily(font, &rawFamily) != Ok) return font;
+    GdipFontFamilyHolder family(rawFamily);
+    INT style = Gdiplus::FontStyleBold;
+    GdipGetFontStyle(font, &style);
+    // Hinting does not scale text exactly with its size: a few steps down close the remainder.
+    float size = pixels * width / widest;
+    for (int step = 0; step < 6; ++step, size *= 0.96f) {
+        smaller.reset();
+        if (GdipCreateFont(family.get(), size, style, Gdiplus::UnitPixel, smaller.put()) != Ok) return font;
+        if (WidestWord(g, smaller.get(), format, text) <= width) break;
+    }
+    return smaller.get();
+}
 
 const std::wstring& IconFaceFor(std::wstring_view glyph) {
     // Resolved once per glyph and process, like the label face; the table holds a dozen glyphs.

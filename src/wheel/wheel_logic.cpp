@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "wheel/geometry.h"
+
 namespace {
 
 constexpr uint32_t kXButton1 = 1;
@@ -71,19 +73,12 @@ DispatchDecision DecideDispatch(const WheelState& state, const WheelConfig& conf
     const int32_t h = state.hovered;
     if (h < 0) return Make(DispatchKind::Cancel);
 
-    switch (state.mode) {
-    case WheelMode::FormatSub: {
-        static const wchar_t* const kFormats[] = {L"png", L"jpg", L"webp"};
-        if (h == 3) return Make(DispatchKind::BackToMain);
-        if (h <= 2) return Make(DispatchKind::RunAction, MediaAction::Convert, kFormats[h]);
-        return Make(DispatchKind::Cancel);
-    }
-    case WheelMode::SnipSub:
-        if (h == 2) return Make(DispatchKind::BackToMain);
-        if (h == 0) return Make(DispatchKind::RunAction, MediaAction::AreaCrop);
-        if (h == 1) return Make(DispatchKind::RunAction, MediaAction::FullScreen);
-        return Make(DispatchKind::Cancel);
-    case WheelMode::Main: break;
+    if (const SubWheel sub = SubWheelOf(state.mode); sub != SubWheel::None) {
+        const std::span<const SubWheelItem> items = SubWheelItems(sub);
+        if (static_cast<size_t>(h) >= items.size()) return Make(DispatchKind::Cancel);
+        const SubWheelItem& item = items[static_cast<size_t>(h)];
+        if (item.action == MediaAction::None) return Make(DispatchKind::BackToMain);
+        return Make(DispatchKind::RunAction, item.action, std::wstring(item.argument));
     }
 
     const WheelSector* sector = SectorAt(config, state.layer, static_cast<size_t>(h));
@@ -95,11 +90,14 @@ DispatchDecision DecideDispatch(const WheelState& state, const WheelConfig& conf
         d.logUrl = true;
         return d;
     }
-    if (target == L"action:format") return Make(DispatchKind::EnterFormatSub);
-    if (target == L"action:pdf") return Make(DispatchKind::RunAction, MediaAction::Pdf);
-    if (target == L"action:screenshot") return Make(DispatchKind::EnterSnipSub);
-    if (target == L"action:compress") return Make(DispatchKind::RunAction, MediaAction::Compress);
-    if (target == L"action:split") return Make(DispatchKind::RunAction, MediaAction::Split);
+    if (std::optional<ResolvedAction> resolved = ResolveMediaTarget(target)) {
+        switch (resolved->spec->sub) {
+        case SubWheel::Format: return Make(DispatchKind::EnterFormatSub);
+        case SubWheel::Snip: return Make(DispatchKind::EnterSnipSub);
+        case SubWheel::None: break;
+        }
+        return Make(DispatchKind::RunAction, resolved->spec->action, std::move(resolved->argument));
+    }
     if (target.rfind(L"http", 0) == 0) return Make(DispatchKind::OpenUrl, MediaAction::None, target);
     return Make(DispatchKind::Nothing);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/wheel_actions.h"
 #include "config/wheel_config.h"
 #include "wheel/wheel_state.h"
 
@@ -42,12 +43,11 @@ void ResetOnHide(WheelState& state, std::vector<std::wstring>& targets, std::vec
 bool ApplyScroll(WheelState& state, uint32_t wParam);
 
 enum class DispatchKind { Cancel, EnterFormatSub, EnterSnipSub, BackToMain, RunAction, OpenUrl, Nothing };
-enum class MediaAction { None, Convert, Pdf, Compress, Split, AreaCrop, FullScreen };
 
 struct DispatchDecision {
     DispatchKind kind = DispatchKind::Nothing;
     MediaAction action = MediaAction::None;
-    std::wstring argument;  // the output format for Convert, the address for OpenUrl
+    std::wstring argument;  // the action's argument ("png", "800", "90"), the address for OpenUrl
     bool logUrl = false;    // web-layer launches are logged, media-layer addresses are not
 };
 

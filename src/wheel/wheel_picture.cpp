@@ -1,5 +1,6 @@
 #include "wheel/wheel_picture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/text.h"
@@ -7,21 +8,8 @@
 
 namespace {
 
-struct GlyphEntry {
-    std::wstring_view label;
-    std::wstring_view glyph;
-};
-
-constexpr GlyphEntry kGlyphs[] = {
-    {L"Format Image", L"\u27F3"}, {L"Image to PDF", L"\u25A4"}, {L"Screenshot", L"\u25A3"},
-    {L"Compress", L"\u25BC"},     {L"PDF Split", L"\u2702"},    {L"YouTube", L"\u25B6"},
-    {L"Netflix", L"\u25C9"},      {L"GitHub", L"\u2699"},       {L"ChatGPT", L"\u2728"},
-    {L"Google", L"\u2315"},       {L"Kembali", L"\u21A9"},
-};
-constexpr std::wstring_view kDefaultGlyph = L"\u25CB";
-
-constexpr std::wstring_view kFormatLabels[] = {L"PNG", L"JPG", L"WebP", L"Kembali"};
-constexpr std::wstring_view kSnipLabels[] = {L"Area Crop", L"Full Screen", L"Kembali"};
+// More sectors than this leave labels of neighbouring sectors closer than the label box is wide.
+constexpr int kWideLabelSectors = 5;
 
 DrawOp Circle(RectF r, uint32_t fill, uint32_t pen, float penWidth) {
     DrawOp op{DrawKind::Circle, r};
@@ -41,29 +29,31 @@ DrawOp Text(std::wstring_view text, RectF r, FontRole font, uint32_t color) {
 
 }  // namespace
 
-std::wstring_view GlyphForLabel(std::wstring_view label) {
-    for (const GlyphEntry& e : kGlyphs)
-        if (e.label == label) return e.glyph;
-    return kDefaultGlyph;
-}
-
 std::vector<std::wstring_view> TableGlyphs() {
     std::vector<std::wstring_view> glyphs;
-    for (const GlyphEntry& e : kGlyphs) glyphs.push_back(e.glyph);
-    glyphs.push_back(kDefaultGlyph);
+    auto add = [&glyphs](std::wstring_view g) {
+        if (std::find(glyphs.begin(), glyphs.end(), g) == glyphs.end()) glyphs.push_back(g);
+    };
+    for (const ActionSpec& spec : MediaActionTable()) add(spec.glyph);
+    for (SubWheel sub : {SubWheel::Format, SubWheel::Snip})
+        for (const SubWheelItem& item : SubWheelItems(sub)) add(item.glyph);
+    for (std::wstring_view g : SiteGlyphs()) add(g);
+    add(kNoGlyph);
     return glyphs;
 }
 
-std::vector<std::wstring_view> WheelLabels(const WheelState& state, const WheelConfig& config) {
-    switch (state.mode) {
-    case WheelMode::FormatSub: return {std::begin(kFormatLabels), std::end(kFormatLabels)};
-    case WheelMode::SnipSub: return {std::begin(kSnipLabels), std::end(kSnipLabels)};
-    default: break;
+std::vector<SectorFace> WheelFaces(const WheelState& state, const WheelConfig& config) {
+    std::vector<SectorFace> faces;
+    if (const SubWheel sub = SubWheelOf(state.mode); sub != SubWheel::None) {
+        for (const SubWheelItem& item : SubWheelItems(sub)) faces.push_back({item.label, item.glyph});
+        return faces;
     }
-    std::vector<std::wstring_view> labels;
     size_t n = LayerLength(config, state.layer);
-    for (size_t i = 0; i < n; ++i) labels.push_back(SectorAt(config, state.layer, i)->label);
-    return labels;
+    for (size_t i = 0; i < n; ++i) {
+        const WheelSector* sector = SectorAt(config, state.layer, i);
+        faces.push_back({sector->label, GlyphForTarget(state.layer, sector->target)});
+    }
+    return faces;
 }
 
 float FontPixelSize(FontRole role, int32_t dpi) {
@@ -82,8 +72,8 @@ void BuildWheelPicture(const WheelState& state, const WheelConfig& config, size_
         return RectF{ScalePosition(m, r.x), ScalePosition(m, r.y), r.width * m.scale, r.height * m.scale};
     };
     auto len = [&m](float v) { return v * m.scale; };
-    const std::vector<std::wstring_view> labels = WheelLabels(state, config);
-    const int n = labels.empty() ? 1 : static_cast<int>(labels.size());
+    const std::vector<SectorFace> faces = WheelFaces(state, config);
+    const int n = faces.empty() ? 1 : static_cast<int>(faces.size());
     const float d = 360.0f / static_cast<float>(n);
     const bool centreHovered = state.hovered == kHoveredCentre;
 
@@ -107,14 +97,21 @@ void BuildWheelPicture(const WheelState& state, const WheelConfig& config, size_
 
     const float centre = static_cast<float>(m.centre);
     const float labelRadius = len(kLabelRadius);
-    for (size_t j = 0; j < labels.size(); ++j) {
+    // With many sectors a label gets the room between its neighbours' anchors, and a second line.
+    float labelWidth = 96.0f, labelHeight = 22.0f;
+    if (n > kWideLabelSectors) {
+        labelWidth = 2.0f * kLabelRadius * std::sin(3.1415927f / static_cast<float>(n)) - 4.0f;
+        labelHeight = 36.0f;
+    }
+    for (size_t j = 0; j < faces.size(); ++j) {
         float a = (static_cast<float>(j) + 0.5f) * d;
         float x = centre + labelRadius * std::cos(a * 0.017453292f);
         float y = centre + labelRadius * std::sin(a * 0.017453292f);
         bool hot = static_cast<int32_t>(j) == state.hovered;
-        ops.push_back(Text(GlyphForLabel(labels[j]), {x - len(35), y - len(22), len(70), len(20)}, FontRole::Icon,
+        ops.push_back(Text(faces[j].glyph, {x - len(35), y - len(22), len(70), len(20)}, FontRole::Icon,
                            hot ? kWhite : kGlyphColor));
-        ops.push_back(Text(labels[j], {x - len(48), y + len(1), len(96), len(22)}, FontRole::Label, kWhite));
+        ops.push_back(Text(faces[j].label, {x - len(labelWidth / 2), y + len(1), len(labelWidth), len(labelHeight)},
+                           FontRole::Label, kWhite));
     }
 
     if (centreHovered) {
@@ -131,7 +128,7 @@ void BuildWheelPicture(const WheelState& state, const WheelConfig& config, size_
         // that could be taken for the count.
         if (counting) ops.push_back(Text(kCountingMark, at({135, 180, 70, 14}), FontRole::Label, kAccent));
     } else {
-        ops.push_back(Text(state.mode == WheelMode::FormatSub ? L"FORMAT" : L"SNIP", at({135, 156, 70, 14}),
+        ops.push_back(Text(SubWheelTitle(SubWheelOf(state.mode)), at({135, 156, 70, 14}),
                            FontRole::Small, kWhite));
         ops.push_back(Text(L"\u2715 Tutup", at({135, 172, 70, 12}), FontRole::Small, kAccent));
     }

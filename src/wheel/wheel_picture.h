@@ -66,12 +66,16 @@ struct WheelPicture {
     WheelPicture& operator=(const WheelPicture&) = delete;
 };
 
-// The glyph drawn above a label; "○" for any label without one of its own.
-std::wstring_view GlyphForLabel(std::wstring_view label);
-// Every glyph GlyphForLabel can give, the one for other labels last.
+// Every glyph a sector can show, the one for sectors without a glyph of their own last.
 std::vector<std::wstring_view> TableGlyphs();
-// Labels of the current mode's sectors (the active layer's list on the main wheel).
-std::vector<std::wstring_view> WheelLabels(const WheelState& state, const WheelConfig& config);
+// What a sector shows: its label, and the glyph of its target (not of its label, so a renamed
+// sector keeps its icon).
+struct SectorFace {
+    std::wstring_view label;
+    std::wstring_view glyph;
+};
+// The current mode's sectors (the active layer's list on the main wheel).
+std::vector<SectorFace> WheelFaces(const WheelState& state, const WheelConfig& config);
 // Shown under the layer title while the opening's selection is being detected.
 inline constexpr std::wstring_view kCountingMark = L"\u2026";
 

@@ -31,7 +31,3 @@ inline constexpr float kCentreRadius = 45.0f;
 inline constexpr float kPieRadius = 150.0f;
 inline constexpr float kLabelRadius = 97.5f;
 
-inline constexpr int kFormatSubCount = 4;
-inline constexpr int kSnipSubCount = 3;
-inline constexpr float kFormatSubAngle = 90.0f;
-inline constexpr float kSnipSubAngle = 120.0f;

@@ -3,10 +3,12 @@
 #include <windowsx.h>
 #include <shellapi.h>
 
+#include <set>
 #include <utility>
 
 #include "base/dpi_win.h"
 #include "base/log_line.h"
+#include "config/wheel_actions.h"
 #include "config/wheel_config.h"
 #include "targets/targets_win.h"
 #include "wheel/geometry.h"
@@ -51,8 +53,21 @@ void ShowCurrentSelection(HWND hwnd, uint32_t opening, DetectedSelection found) 
     RenderWheel(hwnd);
 }
 
+// A media sector whose target no action knows does nothing and shows no glyph. The log says so
+// once per target for the life of the process, whether it came from the file or the settings.
+void ReportUnknownTargets(const WheelConfig& config) {
+    static std::set<std::wstring> reported;
+    for (size_t i = 0; i < LayerLength(config, kLayerMedia); ++i) {
+        const WheelSector* sector = SectorAt(config, kLayerMedia, i);
+        if (!IsUnknownMediaTarget(sector->target) || !reported.insert(sector->target).second) continue;
+        LogMessage(L"Wheel: media sector \"%ls\" has the unknown target \"%ls\": it does nothing and shows no glyph",
+                   sector->label.c_str(), sector->target.c_str());
+    }
+}
+
 void OpenWheel(HWND hwnd, ScreenPoint press, HWND foreground) {
     LogMessage(L"=== WM_APP_OPENWHEEL received ===");
+    ReportUnknownTargets(wheelConfig);
     ResetForOpening(wheelState);
     // The files of an earlier opening are not this one's; until the new selection is in, none are.
     KeepDetectedSelection({});

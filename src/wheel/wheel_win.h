@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "targets/explorer_win.h"
+#include "base/gdiplus_flat.h"
 #include "wheel/wheel_logic.h"
 #include "wheel/wheel_state.h"
 
@@ -51,6 +52,11 @@ int32_t MonitorDpiAt(ScreenPoint point);
 // The face the renderer draws an icon glyph in: the first of its chain that has the glyph,
 // else the label face. Resolved once per glyph and process.
 const std::wstring& IconFaceFor(std::wstring_view glyph);
+
+// A label's font: `font` itself, or a smaller one of its face held in `smaller` where a word of
+// the label is wider than the label's box and would otherwise be broken inside.
+GpFont* FitLabelFont(GpGraphics* g, GpFont* font, GpStringFormat* format, std::wstring_view text, float width,
+                     GdipFontHolder& smaller);
 
 struct WheelPicture;
 struct RenderTimings;

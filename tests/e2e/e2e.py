@@ -22,6 +22,7 @@ import e2e_controls
 import e2e_dpi
 import e2e_edges
 import e2e_jobs
+import e2e_photos
 import e2e_settings
 
 EXE = sys.argv[1]
@@ -170,9 +171,11 @@ def text_rects(n):
     """Where the glyph and label of each of n sectors may paint, inflated a little."""
     rects = []
     d = 360.0 / n
+    # Beyond five sectors a label gets the room between its neighbours and a second line.
+    lw, lh = (96, 22) if n <= 5 else (2 * 97.5 * math.sin(math.pi / n) - 4, 36)
     for j in range(n):
         x, y = polar(97.5, (j + 0.5) * d)
-        for left, top, w, h in ((x - 35, y - 22, 70, 20), (x - 48, y + 1, 96, 22)):
+        for left, top, w, h in ((x - 35, y - 22, 70, 20), (x - lw / 2, y + 1, lw, lh)):
             rects.append((left - 3, top - 3, left + w + 3, top + h + 3))
     return rects
 
@@ -483,8 +486,9 @@ def scenario_startup(user, home, log):
     return box
 
 
-def open_wheel(button, cx, cy, log):
-    """Presses a side button at (cx, cy); returns the wheel, the log mark and the screenshot."""
+def open_wheel(button, cx, cy, log, n=5):
+    """Presses a side button at (cx, cy) and waits for a main wheel of n sectors; returns the
+    wheel, the log mark and the screenshot."""
     xdo("mousemove", cx, cy)
     poll(lambda: subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True)
          .stdout.startswith(f"x:{cx} y:{cy} "), timeout=2)
@@ -497,7 +501,7 @@ def open_wheel(button, cx, cy, log):
         appeared, shot = wait_for(lambda s: wheel.at(s, 170, 138) != wheel.desktop(170, 138))
         if appeared:
             detect_layered_mode(wheel, shot)
-    ok, shot = wait_for(lambda s: not wheel.main_wheel(s))
+    ok, shot = wait_for(lambda s: not wheel.main_wheel(s, n))
     # The selection is read after the wheel shows; its lines must not be taken for a later step's.
     poll(lambda: opening_at(log.since(mark)) >= 0, timeout=3)
     return wheel, mark, ok, shot
@@ -926,7 +930,12 @@ def main():
         # Started while the program starts, so that its own Wine start-up costs nothing later.
         e2e_controls.start(OUT, env)
         icon_box = scenario_startup(user, home, log)
-        if os.environ.get("E2E_ONLY") == "jobs":
+        only = os.environ.get("E2E_ONLY")
+        if only == "photos":
+            # While working on the photo actions: their scenario alone, after the start-up.
+            e2e_photos.run(sys.modules[__name__], log, icon_box)
+            return finish()
+        if only == "jobs":
             # While working on the batch jobs: their scenarios alone.
             e2e_jobs.run(sys.modules[__name__], log, icon_box)
             if program.poll() is None:
@@ -954,6 +963,7 @@ def main():
             R.check("the program is still running before Exit", False, f"exit code {program.returncode}")
         else:
             scenario_menu(icon_box, log)
+            e2e_photos.run(sys.modules[__name__], log, icon_box)
             scenario_exit(program, icon_box, log, env)
             e2e_jobs.run_exit(sys.modules[__name__], log, env)
             # A second start of the program with the display at 150 %.

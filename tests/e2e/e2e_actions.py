@@ -92,6 +92,8 @@ def make_fixtures(root):
     convert("-size", "1500x1000", "gradient:red-blue", "-attenuate", "0.4", "+noise", "Gaussian", "PNG24:" + page)
     subprocess.run(["img2pdf", "-o", os.path.join(root, "album", ALBUM)] + [page] * ALBUM_PAGES, check=True)
     os.remove(page)
+    import e2e_photos  # here: it imports this file
+    e2e_photos.make_fixtures(root)
     # PDFs written by other programs on this machine (img2pdf, qpdf, Ghostscript, cairo, by hand).
     subprocess.run([os.path.join(PDF_TOOLS, "make_split_corpus.py"), os.path.join(root, "corpus")], check=True)
 

@@ -22,7 +22,7 @@ GITHUB, YOUTUBE = 2, 0                  # sector indices on the WEB layer
 # Controls whose text must show whole, by their text; the inset (at 96 DPI) keeps a button's
 # border out of the text's ink.
 TEXT_CONTROLS = [
-    ("list caption", "STATIC", "Daftar Sektor Wheel (Maksimal 5 Sektor per Layer):", 0),
+    ("list caption", "STATIC", "Daftar Sektor Wheel (Maksimal 8 Sektor per Layer):", 0),
     ("label caption", "STATIC", "Nama / Label:", 0),
     ("target caption", "STATIC", "URL / Target:", 0),
     ("add button", "BUTTON", "+ Tambah / Update", 4),
@@ -284,7 +284,14 @@ def run(e, log, icon_box):
             f"gone: {gone}, file unchanged: {read_config(e) == saved_bytes}, "
             f"changed label boxes: {changed_labels(after_areas, live_areas)}", e.grab())
 
-    # "Reset Default" (the question's default button is Yes), then save: the file is as at start.
+    opened, back = reset_defaults(e, icon_box)
+    R.check("settings: Reset Default, confirmed, then Simpan & Terapkan writes the default sectors again",
+            opened and back, f"file: {read_config(e)!r}", e.grab())
+
+
+def reset_defaults(e, icon_box):
+    """"Reset Default" (the question's default button is Yes), then save: the file is as at start.
+    Whether the window opened, and whether the file holds the defaults."""
     open_from_menu(e, icon_box)
     w = wait_window(e, 1.0)
     if w is not None:
@@ -298,10 +305,9 @@ def run(e, log, icon_box):
         time.sleep(0.5)
         w.click("save button")
     back = e.poll(lambda: read_config(e) == e.DEFAULT_CONFIG)
-    R.check("settings: Reset Default, confirmed, then Simpan & Terapkan writes the default sectors again",
-            w is not None and back, f"file: {read_config(e)!r}", e.grab())
     e.poll(lambda: e2e_actions.balloon_box(e), timeout=3)
     e2e_actions.dismiss_balloon(e)
+    return w is not None, back
 
 
 def run_scaled(e, log, env):

@@ -1,5 +1,6 @@
-// Outside bytes through the EXIF orientation reader: never a crash, never a value outside 0..8,
-// and the TIFF reader agrees with the JPEG walk on the same segment.
+// Outside bytes through the EXIF orientation reader and writer: never a crash, never a value
+// outside 0..8, the TIFF reader agrees with the JPEG walk on the same segment, a write changes
+// only the tag's two bytes and reads back, and the privacy strip keeps the orientation it is given.
 
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "imaging/exif_orientation.h"
+#include "imaging/photo_edit.h"
 
 namespace {
 
@@ -32,5 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         wrapped.insert(wrapped.end(), data, data + size);
         Require(ReadJpegExifOrientation(wrapped.data(), wrapped.size()) == fromTiff);
     }
+    std::vector<uint8_t> written = jpeg;
+    const bool wrote = WriteJpegExifOrientation(written.data(), written.size(), 5);
+    Require(written.size() == jpeg.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < size; ++i) changed += written[i] != jpeg[i];
+    Require(changed <= 2 && (wrote || changed == 0));
+    if (wrote) Require(ReadJpegExifOrientation(written.data(), written.size()) == 5);
+
+    if (const auto stripped = StripJpegPrivacy(jpeg.data(), jpeg.size(), 6))
+        Require(ReadJpegExifOrientation(stripped->data(), stripped->size()) == 6);
     return 0;
 }

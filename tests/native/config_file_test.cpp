@@ -112,7 +112,7 @@ TEST(ConfigLoader, MissingFileOrUnusableMediaCountGivesSavedDefaults) {
     EXPECT_TRUE(c == Defaults());
 
     const std::string web = "[PAGE1]\nCount=1\nLabel_0=Mine\nTarget_0=https://mine\n";
-    for (const char* media : {"", "[PAGE0]\n", "[PAGE0]\nCount=0\n", "[PAGE0]\nCount=6\n", "[PAGE0]\nCount=-1\n",
+    for (const char* media : {"", "[PAGE0]\n", "[PAGE0]\nCount=0\n", "[PAGE0]\nCount=9\n", "[PAGE0]\nCount=-1\n",
                               "[PAGE0]\nCount=five\n", "[PAGE0]\nCount=\n", "[PAGE0]\nCount=99999999999999999999\n"}) {
         LoadOutcome outcome;
         int saves = 0;
@@ -124,7 +124,7 @@ TEST(ConfigLoader, MissingFileOrUnusableMediaCountGivesSavedDefaults) {
 }
 
 TEST(ConfigLoader, UnusableWebCountKeepsMediaAndDoesNotSave) {
-    for (const char* web : {"", "[PAGE1]\nCount=0\n", "[PAGE1]\nCount=6\nLabel_0=x\n"}) {
+    for (const char* web : {"", "[PAGE1]\nCount=0\n", "[PAGE1]\nCount=9\nLabel_0=x\n"}) {
         LoadOutcome outcome;
         int saves = 0;
         WheelConfig c = LoadFrom(std::string("[PAGE0]\nCount=3\nLabel_0=A\nTarget_0=a\nLabel_1=B\nTarget_1=b\n"
@@ -191,11 +191,11 @@ TEST(IniReader, HugeAndGarbageFilesNeverBreakTheModel) {
     for (int round = 0; round < 300; ++round) {
         std::string junk(rng() % 4000, '\0');
         for (char& ch : junk) ch = static_cast<char>(rng());
-        if (round % 3 == 0) junk = "[PAGE0]\nCount=" + std::to_string(rng() % 7) + "\n" + junk;
+        if (round % 3 == 0) junk = "[PAGE0]\nCount=" + std::to_string(rng() % 10) + "\n" + junk;
         WheelConfig c = LoadFrom(junk);
         for (int l = 0; l < kLayerCount; ++l) {
             EXPECT_GE(c.layers[l].size(), 1u);
-            EXPECT_LE(c.layers[l].size(), 5u);
+            EXPECT_LE(c.layers[l].size(), kMaxSectorsPerLayer);
         }
     }
     // Up to the size cap a padded file still reads whole; one byte more and it is unusable.

@@ -37,11 +37,13 @@ TEST(SettingsRules, AddUpdateAndDeleteFollowTheLimits) {
         const wchar_t* after;
     };
     const Row rows[] = {
-        {"full layer, no selection: refused", 5, Add, -1, L"New", SettingsNotice::LayerFull, false,
-         L"S0,S1,S2,S3,S4,"},
-        {"full layer, selection: updates", 5, Add, 4, L"New", SettingsNotice::None, false, L"S0,S1,S2,S3,New,"},
-        {"selection past the end counts as none", 5, Add, 5, L"New", SettingsNotice::LayerFull, false,
-         L"S0,S1,S2,S3,S4,"},
+        {"full layer, no selection: refused", 8, Add, -1, L"New", SettingsNotice::LayerFull, false,
+         L"S0,S1,S2,S3,S4,S5,S6,S7,"},
+        {"full layer, selection: updates", 8, Add, 7, L"New", SettingsNotice::None, false,
+         L"S0,S1,S2,S3,S4,S5,S6,New,"},
+        {"selection past the end counts as none", 8, Add, 8, L"New", SettingsNotice::LayerFull, false,
+         L"S0,S1,S2,S3,S4,S5,S6,S7,"},
+        {"five is no longer full", 5, Add, -1, L"New", SettingsNotice::None, false, L"S0,S1,S2,S3,S4,New,"},
         {"room left: appends", 3, Add, -1, L"New", SettingsNotice::None, false, L"S0,S1,S2,New,"},
         {"empty label refused before the limit", 5, Add, -1, L"", SettingsNotice::EmptyLabel, false,
          L"S0,S1,S2,S3,S4,"},
@@ -78,8 +80,9 @@ TEST(SettingsRules, SecondPressAfterAnUpdateAppendsACopy) {
     EXPECT_EQ(Labels(c, kLayerWeb), L"S0,Docs,S2,Docs,");
     EXPECT_EQ(c.layers[kLayerWeb][3].target, L"https://docs");
     EXPECT_EQ(SectorListLines(c, kLayerWeb)[3], L"[4] Docs  ->  https://docs");
-    EXPECT_EQ(AddOrUpdateSector(c, kLayerWeb, -1, L"Five", L"").notice, SettingsNotice::None) << "empty target is fine";
-    EXPECT_EQ(AddOrUpdateSector(c, kLayerWeb, -1, L"Six", L"").notice, SettingsNotice::LayerFull);
+    for (const wchar_t* label : {L"Five", L"Six", L"Seven", L"Eight"})
+        EXPECT_EQ(AddOrUpdateSector(c, kLayerWeb, -1, label, L"").notice, SettingsNotice::None) << "empty target is fine";
+    EXPECT_EQ(AddOrUpdateSector(c, kLayerWeb, -1, L"Nine", L"").notice, SettingsNotice::LayerFull);
 }
 
 TEST(SettingsRules, ResetRestoresBothLayersWhicheverTabIsShown) {

@@ -246,7 +246,7 @@ TEST(WheelPicture, WebLayerShowsWebListTitleAndRightDot) {
 }
 
 TEST(WheelPicture, LabelsComeFromTheConfigurationAsTheyAre) {
-    // A renamed sector keeps its target but loses its glyph; the layers are read independently.
+    // A renamed sector keeps its target and its glyph; the layers are read independently.
     WheelConfig c;
     AppendSector(c, kLayerMedia, {L"Ubah Format", L"action:format"});
     AppendSector(c, kLayerMedia, {L"compress", L"action:compress"});
@@ -258,7 +258,7 @@ TEST(WheelPicture, LabelsComeFromTheConfigurationAsTheyAre) {
     Parts parts = Split(p);
     ExpectPies(parts, 3, 120.0f);
     ExpectTexts(parts.labels, {L"Ubah Format", L"compress", L"Kembali"});
-    ExpectTexts(parts.glyphs, {kRing, kRing, kBack});
+    ExpectTexts(parts.glyphs, {L"\u27F3", L"\u25BC", L"\u25A4"});
 
     BuildWheelPicture(StateOf(WheelMode::Main, kLayerWeb), c, 0, p);
     parts = Split(p);
@@ -517,26 +517,23 @@ TEST(WheelPicture, DrawnSectorsMatchTheHitTest) {
 // ---------------------------------------------------------------------------------------------
 // Glyphs
 
-TEST(WheelGlyphs, TableIsWholeLabelAndCaseSensitive) {
+TEST(WheelGlyphs, WebSectorsTakeTheGlyphOfTheirSite) {
     struct Case {
-        const wchar_t* label;
+        const wchar_t* target;
         const wchar_t* glyph;
     };
     const Case cases[] = {
-        {L"Format Image", L"\u27F3"}, {L"Image to PDF", L"\u25A4"}, {L"Screenshot", L"\u25A3"},
-        {L"Compress", L"\u25BC"},     {L"PDF Split", L"\u2702"},    {L"YouTube", L"\u25B6"},
-        {L"Netflix", L"\u25C9"},      {L"GitHub", L"\u2699"},       {L"ChatGPT", L"\u2728"},
-        {L"Google", L"\u2315"},       {L"Kembali", L"\u21A9"},
-        // Anything else, including near misses, gets the plain ring.
-        {L"format image", L"\u25CB"}, {L"FORMAT IMAGE", L"\u25CB"}, {L"Image To PDF", L"\u25CB"},
-        {L"Screenshot ", L"\u25CB"},  {L" Compress", L"\u25CB"},    {L"PDF", L"\u25CB"},
-        {L"Youtube", L"\u25CB"},      {L"Github", L"\u25CB"},       {L"ChatGPT!", L"\u25CB"},
-        {L"google", L"\u25CB"},       {L"kembali", L"\u25CB"},      {L"Kemb", L"\u25CB"},
-        {L"PNG", L"\u25CB"},          {L"JPG", L"\u25CB"},          {L"WebP", L"\u25CB"},
-        {L"Area Crop", L"\u25CB"},    {L"Full Screen", L"\u25CB"},  {L"", L"\u25CB"},
-        {L"Ubah Format", L"\u25CB"},
+        {L"https://www.youtube.com/", L"\u25B6"},    {L"https://music.youtube.com/x", L"\u25B6"},
+        {L"https://youtu.be/abc", L"\u25B6"},        {L"https://www.netflix.com/", L"\u25C9"},
+        {L"https://GitHub.com/a/b", L"\u2699"},      {L"https://chatgpt.com/", L"\u2728"},
+        {L"https://www.google.com/search?q=a", L"\u2315"}, {L"http://user@google.com:80/", L"\u2315"},
+        // Near misses get the plain ring.
+        {L"https://notyoutube.com/", L"\u25CB"},        {L"https://youtube.com.evil.net/", L"\u25CB"},
+        {L"https://wikipedia.org/", L"\u25CB"},         {L"youtube.com", L"\u25CB"},
+        {L"", L"\u25CB"},
     };
-    for (const Case& k : cases) EXPECT_EQ(S(GlyphForLabel(k.label)), k.glyph) << "\"" << Narrow(k.label) << "\"";
+    for (const Case& k : cases)
+        EXPECT_EQ(S(GlyphForTarget(kLayerWeb, k.target)), k.glyph) << "\"" << Narrow(k.target) << "\"";
 }
 
 // ---------------------------------------------------------------------------------------------

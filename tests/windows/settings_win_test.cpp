@@ -8,6 +8,7 @@
 
 #include "config/config_file.h"
 #include "config/settings_win.h"
+#include "config/wheel_actions.h"
 #include "fake_tray_win.h"
 #include "win_test_util.h"
 
@@ -106,4 +107,45 @@ TEST_F(SettingsWindowTest, FailedSaveWarnsKeepsTheWindowAndTheFile) {
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(FakeTray::Saw(L"Pengaturan Tersimpan"));
     EXPECT_EQ(ReadFileBytes(path_), SerializeWheelConfig(wheelConfig));
+}
+
+// The action box: off on the web tab; on the media tab a chosen action fills in its target and,
+// unless the user typed one of their own, its label; Tambah then adds the sector.
+TEST_F(SettingsWindowTest, ActionBoxFillsTargetAndLabelOnTheMediaTab) {
+    OpenSettingsWindow();
+    HWND window = CurrentSettingsWindow();
+    ASSERT_NE(window, nullptr);
+    HWND tabs = GetDlgItem(window, IDC_SETTINGS_TABS), box = GetDlgItem(window, IDC_SETTINGS_ACTION);
+    auto showTab = [&](int tab) {
+        SendMessageW(tabs, TCM_SETCURSEL, tab, 0);
+        NMHDR header = {tabs, static_cast<UINT_PTR>(IDC_SETTINGS_TABS), static_cast<UINT>(TCN_SELCHANGE)};
+        SendMessageW(window, WM_NOTIFY, IDC_SETTINGS_TABS, reinterpret_cast<LPARAM>(&header));
+    };
+    auto choose = [&](int line) {
+        SendMessageW(box, CB_SETCURSEL, line, 0);
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_SETTINGS_ACTION, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+    };
+    auto text = [&](int id) {
+        wchar_t buffer[512] = {};
+        GetDlgItemTextW(window, id, buffer, 512);
+        return std::wstring(buffer);
+    };
+    showTab(1);
+    EXPECT_FALSE(IsWindowEnabled(box));
+    showTab(0);
+    ASSERT_TRUE(IsWindowEnabled(box));
+    EXPECT_EQ(static_cast<size_t>(SendMessageW(box, CB_GETCOUNT, 0, 0)), MediaActionTable().size() + 1)
+        << "the prompt and every action";
+    choose(6);  // the sixth action of the table: resize
+    EXPECT_EQ(text(IDC_SETTINGS_TARGET), L"action:resize:1600");
+    EXPECT_EQ(text(IDC_SETTINGS_LABEL), L"Ubah Ukuran");
+    choose(10);  // strip: another action's default label gives way
+    EXPECT_EQ(text(IDC_SETTINGS_LABEL), L"Hapus Lokasi");
+    SetDlgItemTextW(window, IDC_SETTINGS_LABEL, L"Bersihkan");
+    choose(7);  // rotate 90: the typed label stays
+    EXPECT_EQ(text(IDC_SETTINGS_TARGET), L"action:rotate:90");
+    EXPECT_EQ(text(IDC_SETTINGS_LABEL), L"Bersihkan");
+    Press(IDC_SETTINGS_ADD, false);
+    ASSERT_EQ(wheelConfig.layers[kLayerMedia].size(), 6u);
+    EXPECT_EQ(wheelConfig.layers[kLayerMedia][5], (WheelSector{L"Bersihkan", L"action:rotate:90"}));
 }

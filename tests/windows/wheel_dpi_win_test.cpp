@@ -3,10 +3,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/gdiplus_flat.h"
+#include "config/wheel_actions.h"
 #include "config/wheel_config.h"
 #include "targets/targets_win.h"
 #include "wheel/geometry.h"
@@ -182,4 +184,72 @@ TEST(WheelDpi, WindowPictureAndHitTestAt144Dpi) {
     ASSERT_EQ(label0.font, FontRole::Label);
     EXPECT_GT(Bright(px, 510, label0.rect.x, label0.rect.y, label0.rect.width, label0.rect.height), 30);
     EXPECT_GT(Bright(px, 510, ScalePosition(picture.metrics, 135), ScalePosition(picture.metrics, 156), 105, 21), 10);
+}
+
+// Eight sectors with the table's longest labels: at 96 and 150 % every label is drawn whole, no
+// word is broken inside, no two labels' inked boxes overlap, and none shrinks below three quarters.
+TEST(WheelDpi, EightLabelsStayWholeAndApart) {
+    GdiplusScope gdiplus;
+    std::vector<std::wstring> labels;
+    for (const ActionSpec& spec : MediaActionTable()) labels.emplace_back(spec.label);
+    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    labels.resize(kMaxSectorsPerLayer);
+    WheelConfig c;
+    for (const std::wstring& label : labels) AppendSector(c, kLayerMedia, {label, L"action:pdf"});
+    for (int dpi : {96, 144}) {
+        WheelState s;
+        s.dpi = dpi;
+        WheelPicture picture;
+        BuildWheelPicture(s, c, 0, picture);
+        const int size = picture.metrics.size;
+        std::vector<uint32_t> px(static_cast<size_t>(size) * size);
+        GpBitmap* raw = nullptr;
+        ASSERT_EQ(GdipCreateBitmapFromScan0(size, size, size * 4, PixelFormat32bppPARGB,
+                                            reinterpret_cast<BYTE*>(px.data()), &raw), Ok);
+        GdipImageHolder canvas(raw);
+        GdipGraphicsHolder g;
+        GdipGetImageGraphicsContext(canvas.get(), g.put());
+        GdipSetTextRenderingHint(g.get(), Gdiplus::TextRenderingHintClearTypeGridFit);
+        GdipFontFamilyHolder family;
+        GdipFontHolder font;
+        GdipStringFormatHolder format;
+        ASSERT_EQ(GdipCreateFontFamilyFromName(IconFaceFor(L"A").c_str(), nullptr, family.put()), Ok);
+        GdipCreateFont(family.get(), FontPixelSize(FontRole::Label, dpi), Gdiplus::FontStyleBold, Gdiplus::UnitPixel,
+                       font.put());
+        GdipCreateStringFormat(0, LANG_NEUTRAL, format.put());
+        GdipSetStringFormatAlign(format.get(), Gdiplus::StringAlignmentCenter);
+        GdipSetStringFormatLineAlign(format.get(), Gdiplus::StringAlignmentCenter);
+        std::vector<Gdiplus::RectF> inked;
+        for (const DrawOp& op : picture.ops) {
+            if (op.kind != DrawKind::Text || op.font != FontRole::Label || op.rect.y < 0) continue;
+            if (std::find(labels.begin(), labels.end(), std::wstring(op.text)) == labels.end()) continue;
+            const std::string what = std::string(op.text.begin(), op.text.end()) + " at " + std::to_string(dpi);
+            GdipFontHolder smaller;
+            GpFont* drawn = FitLabelFont(g.get(), font.get(), format.get(), op.text, op.rect.width, smaller);
+            Gdiplus::REAL pixels = 0;
+            GdipGetFontSize(drawn, &pixels);
+            EXPECT_GE(pixels, 0.75f * FontPixelSize(FontRole::Label, dpi)) << what;
+            Gdiplus::RectF layout(op.rect.x, op.rect.y, op.rect.width, op.rect.height), bound;
+            INT fitted = 0, lines = 0;
+            GdipMeasureString(g.get(), op.text.data(), static_cast<INT>(op.text.size()), drawn, &layout,
+                              format.get(), &bound, &fitted, &lines);
+            EXPECT_EQ(fitted, static_cast<INT>(op.text.size())) << what;
+            for (size_t start = 0; start < op.text.size();) {
+                size_t end = op.text.find(L' ', start);
+                if (end == std::wstring_view::npos) end = op.text.size();
+                Gdiplus::RectF open(0, 0, 10000, 1000), word;
+                GdipMeasureString(g.get(), op.text.data() + start, static_cast<INT>(end - start), drawn, &open,
+                                  format.get(), &word, nullptr, nullptr);
+                EXPECT_LE(word.Width, op.rect.width) << what << ": a word is broken inside";
+                start = end + 1;
+            }
+            for (const Gdiplus::RectF& other : inked) {
+                const bool apart = bound.X + bound.Width <= other.X || other.X + other.Width <= bound.X ||
+                                   bound.Y + bound.Height <= other.Y || other.Y + other.Height <= bound.Y;
+                EXPECT_TRUE(apart) << what << " overlaps another label";
+            }
+            inked.push_back(bound);
+        }
+        EXPECT_EQ(inked.size(), labels.size()) << dpi;
+    }
 }

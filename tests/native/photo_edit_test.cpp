@@ -1,0 +1,150 @@
+// The photo actions' picture work judged by independent tools: ImageMagick's Lanczos resize,
+// jpegtran's turns, exiftool's reading of what the strip leaves.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "imaging/exif_orientation.h"
+#include "imaging/photo_edit.h"
+#include "pdf_test_support.h"
+
+namespace {
+
+using namespace pdftest;
+
+class PhotoFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (RunCommand("jpegtran -version").exitCode != 0 || RunCommand("exiftool -ver").exitCode != 0 ||
+            RunCommand("compare -version").exitCode != 0)
+            GTEST_SKIP() << "jpegtran, exiftool or ImageMagick is not installed";
+    }
+    std::filesystem::path File(const std::string& name) const { return dir_.Path() / name; }
+    std::string Run(const std::string& command) {
+        const CommandResult r = RunCommand(command);
+        EXPECT_EQ(r.exitCode, 0) << command << "\n" << r.output;
+        return r.output;
+    }
+    std::string Pixels(const std::filesystem::path& file) {
+        const CommandResult r = RunCommand("convert " + Quote(file) + " -depth 8 rgb:- | sha256sum");
+        return r.exitCode == 0 ? r.output : "failed: " + r.output;
+    }
+    std::string Tag(const std::filesystem::path& file, const std::string& tag) {
+        std::string out = RunCommand("exiftool -s3 -n -" + tag + " " + Quote(file)).output;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+    TempDir dir_{"photo-edit"};
+};
+
+}  // namespace
+
+TEST(PhotoEdit, LongestEdgeNeverGrows) {
+    struct Case {
+        uint32_t w, h, longest;
+        PixelSize want;
+    } const cases[] = {
+        {4000, 3000, 800, {800, 600}}, {3000, 4000, 800, {600, 800}}, {800, 600, 800, {800, 600}},
+        {500, 300, 800, {500, 300}},   {10000, 1, 800, {800, 1}},     {1, 10000, 16384, {1, 10000}},
+        {1001, 1000, 1, {1, 1}},       {333, 100, 100, {100, 30}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FitLongestEdge(c.w, c.h, c.longest), c.want) << c.w << "x" << c.h << " to " << c.longest;
+}
+
+// A photo-like picture, shrunk the way ImageMagick's -filter Lanczos -resize does, at 35 dB or better.
+TEST_F(PhotoFiles, ResizeMatchesImageMagicksLanczos) {
+    const auto source = File("source.png");
+    // Fine hatching over a photo-like ground: a filter that picks or blurs badly shows at once.
+    Run("convert -size 1200x900 plasma:fractal \\( -size 1200x900 pattern:crosshatch30 \\) -compose multiply -composite " +
+        Quote(source));
+    Run("convert " + Quote(source) + " -depth 8 bgra:" + Quote(File("source.bgra")));
+    const std::vector<uint8_t> pixels = ReadFileBytes(File("source.bgra"));
+    ASSERT_EQ(pixels.size(), 1200u * 900u * 4u);
+    const PixelSize size = FitLongestEdge(1200, 900, 400);
+    PixelBuffer out;
+    ASSERT_TRUE(ResizeBgra(pixels.data(), 1200, 900, 1200 * 4, size.width, size.height, out));
+    ASSERT_TRUE(WriteFileBytes(File("ours.bgra"), std::vector<uint8_t>(out.begin(), out.end())));
+    Run("convert -size 400x300 -depth 8 bgra:" + Quote(File("ours.bgra")) + " " + Quote(File("ours.png")));
+    Run("convert " + Quote(source) + " -filter Lanczos -resize 400x300 " + Quote(File("magick.png")));
+    const CommandResult psnr = RunCommand("compare -metric PSNR " + Quote(File("ours.png")) + " " +
+                                          Quote(File("magick.png")) + " null:");
+    const double db = std::atof(psnr.output.c_str());
+    EXPECT_GE(db, 35.0) << psnr.output;
+    // Nearest-neighbour picking, a fault a broken filter falls back to, must score lower.
+    Run("convert " + Quote(source) + " -sample 400x300 " + Quote(File("sampled.png")));
+    const double sampled = std::atof(RunCommand("compare -metric PSNR " + Quote(File("sampled.png")) + " " +
+                                                Quote(File("magick.png")) + " null:").output.c_str());
+    EXPECT_GT(db, sampled + 3.0) << "ours " << db << " dB, sampled " << sampled << " dB";
+}
+
+// Each quarter turn against jpegtran's, on a size that turns perfectly and on one that needs the
+// trim, with and without an orientation to stand upright first; the tag ends at 1.
+TEST_F(PhotoFiles, TurnsGiveJpegtransPixels) {
+    struct Case {
+        const char* size;
+        int orientation;
+        int degrees;
+        const char* jpegtran;  // on the file as stored
+        bool trimmed;
+    } const cases[] = {
+        {"320x240", 0, 90, "-rotate 90", false},        {"320x240", 0, 180, "-rotate 180", false},
+        {"320x240", 0, 270, "-rotate 270", false},      {"320x240", 6, 90, "-rotate 180", false},
+        {"320x240", 8, 90, "", false},                  {"320x240", 2, 90, "-transverse", false},
+        {"203x150", 1, 90, "-rotate 90 -trim", true},   {"203x150", 1, 270, "-rotate 270 -trim", true},
+        {"203x150", 1, 180, "-rotate 180 -trim", true},   {"320x150", 3, 180, "", false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.size) + " o" + std::to_string(c.orientation) + " +" +
+                                 std::to_string(c.degrees);
+        const auto source = File("turn.jpg");
+        Run("convert -size " + std::string(c.size) + " plasma:fractal -sampling-factor 2x2 -quality 90 " + Quote(source));
+        if (c.orientation > 0)
+            Run("exiftool -q -overwrite_original -n -Orientation=" + std::to_string(c.orientation) + " " + Quote(source));
+        const std::vector<uint8_t> bytes = ReadFileBytes(source);
+        ASSERT_EQ(ReadJpegExifOrientation(bytes.data(), bytes.size()), c.orientation) << what;
+        const std::optional<TurnedJpeg> turned = TurnJpeg(bytes.data(), bytes.size(), c.orientation, c.degrees);
+        ASSERT_TRUE(turned) << what;
+        EXPECT_EQ(turned->trimmed, c.trimmed) << what;
+        ASSERT_TRUE(WriteFileBytes(File("ours.jpg"), turned->bytes));
+        Run("jpegtran -copy none " + std::string(c.jpegtran) + " -outfile " + Quote(File("want.jpg")) + " " + Quote(source));
+        EXPECT_EQ(Pixels(File("ours.jpg")), Pixels(File("want.jpg"))) << what;
+        EXPECT_EQ(Tag(File("ours.jpg"), "Orientation"), c.orientation > 0 ? "1" : "") << what;
+    }
+    const std::vector<uint8_t> notJpeg = {0x89, 'P', 'N', 'G', 0, 0, 0, 0};
+    EXPECT_FALSE(TurnJpeg(notJpeg.data(), notJpeg.size(), 0, 90));
+}
+
+// A phone photo's private parts go; its orientation, colour profile and coded picture stay.
+TEST_F(PhotoFiles, StripLeavesNoLocationSerialOrThumbnail) {
+    const auto source = File("phone.jpg");
+    const auto thumb = File("thumb.jpg");
+    Run("convert -size 640x480 plasma:fractal -quality 90 " + Quote(source));
+    Run("convert -size 160x120 xc:orange " + Quote(thumb));
+    Run("exiftool -q -overwrite_original -n -Orientation=6 -GPSLatitude=-6.2 -GPSLatitudeRef=S "
+        "-GPSLongitude=106.8 -GPSLongitudeRef=E -SerialNumber=SN12345 -LensSerialNumber=LS777 "
+        "-Make=Cam -XMP-exif:GPSLatitude=-6.2 '-ThumbnailImage<=" + thumb.string() +
+        "' '-ICC_Profile<=/usr/share/color/icc/ghostscript/a98.icc' " + Quote(source));
+    ASSERT_NE(Run("exiftool -a -G1 " + Quote(source)).find("GPS Latitude"), std::string::npos) << "fixture has GPS";
+    const std::vector<uint8_t> bytes = ReadFileBytes(source);
+    const std::optional<std::vector<uint8_t>> stripped =
+        StripJpegPrivacy(bytes.data(), bytes.size(), ReadJpegExifOrientation(bytes.data(), bytes.size()));
+    ASSERT_TRUE(stripped);
+    const auto out = File("stripped.jpg");
+    ASSERT_TRUE(WriteFileBytes(out, *stripped));
+    const std::string all = Run("exiftool -a -G1 -s " + Quote(out));
+    for (const char* gone : {"GPS", "SerialNumber", "ThumbnailImage", "ThumbnailOffset"})
+        EXPECT_EQ(all.find(gone), std::string::npos) << gone << " is left:\n" << all;
+    EXPECT_EQ(Tag(out, "Orientation"), "6");
+    EXPECT_EQ(Tag(out, "ProfileDescription"), Tag(source, "ProfileDescription"));
+    EXPECT_FALSE(Tag(out, "ProfileDescription").empty());
+    // The coded picture, from the frame header to the end, is the source's byte for byte. The last
+    // frame header is the picture's: the thumbnail's comes earlier, inside the Exif segment.
+    auto frame = [](const std::vector<uint8_t>& b) {
+        for (size_t i = b.size() - 1; i-- > 2;)
+            if (b[i] == 0xFF && b[i + 1] == 0xC0) return std::vector<uint8_t>(b.begin() + long(i), b.end());
+        return std::vector<uint8_t>();
+    };
+    ASSERT_FALSE(frame(bytes).empty());
+    EXPECT_TRUE(frame(bytes) == frame(*stripped));
+    EXPECT_EQ(Pixels(out), Pixels(source));
+}
