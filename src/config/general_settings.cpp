@@ -1,0 +1,97 @@
+#include "config/general_settings.h"
+
+#include "base/text.h"
+
+namespace {
+
+const wchar_t kSection[] = L"General";
+
+wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+std::wstring_view Trim(std::wstring_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Calls fn with each non-empty entry of a ';' list, reduced to its file name.
+template <class Fn>
+void ForEachApp(std::wstring_view list, Fn fn) {
+    while (!list.empty()) {
+        size_t end = list.find(L';');
+        std::wstring_view entry = list.substr(0, end);
+        list = end == std::wstring_view::npos ? std::wstring_view{} : list.substr(end + 1);
+        size_t slash = entry.find_last_of(L"\\/");
+        if (slash != std::wstring_view::npos) entry.remove_prefix(slash + 1);
+        entry = Trim(entry);
+        if (!entry.empty()) fn(entry);
+    }
+}
+
+}  // namespace
+
+bool ParseTapMs(std::wstring_view text, uint32_t& out) {
+    text = Trim(text);
+    if (text.empty() || text.size() > 5) return false;
+    uint32_t n = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        n = n * 10 + static_cast<uint32_t>(c - L'0');
+    }
+    if (n > kMaxTapMs) return false;
+    out = n;
+    return true;
+}
+
+std::wstring CleanExcludedApps(std::wstring_view list) {
+    std::wstring out;
+    ForEachApp(list, [&](std::wstring_view name) {
+        if (!out.empty()) out += L';';
+        out += name;
+    });
+    return out;
+}
+
+std::vector<std::wstring> ExcludedAppNames(std::wstring_view list) {
+    std::vector<std::wstring> names;
+    ForEachApp(list, [&](std::wstring_view name) {
+        std::wstring lower(name);
+        for (wchar_t& c : lower) c = AsciiLower(c);
+        names.push_back(std::move(lower));
+    });
+    return names;
+}
+
+GeneralRead ReadGeneralSettings(const IniDocument& doc, GeneralSettings& out) {
+    GeneralRead read;
+    out = GeneralSettings{};
+    if (const std::wstring* tap = IniFind(doc, kSection, L"TapMs")) {
+        if (!ParseTapMs(*tap, out.tapMs))
+            read.problems.push_back(FormatString(L"TapMs=%ls is not a whole number from 0 to %u, using %u", tap->c_str(),
+                                                 kMaxTapMs, kDefaultTapMs));
+    } else {
+        read.complete = false;
+    }
+    if (const std::wstring* skip = IniFind(doc, kSection, L"SkipFullScreen")) {
+        if (*skip == L"0" || *skip == L"1") out.skipFullScreen = *skip == L"1";
+        else read.problems.push_back(FormatString(L"SkipFullScreen=%ls is neither 0 nor 1, using 1", skip->c_str()));
+    } else {
+        read.complete = false;
+    }
+    if (IniFind(doc, kSection, L"ExcludedApps")) out.excludedApps = CleanExcludedApps(IniGetString(doc, kSection, L"ExcludedApps"));
+    else read.complete = false;
+    return read;
+}
+
+std::string SerializeConfigFile(const WheelConfig& config, const GeneralSettings& general) {
+    std::string out = SerializeWheelConfig(config);
+    // After the layers, so that the bytes an earlier version wrote stay the file's beginning.
+    AppendUtf8(out, FormatString(L"\r\n[%ls]\r\nTapMs=%u\r\n", kSection, general.tapMs));
+    AppendUtf8(out, L"ExcludedApps=" + general.excludedApps + L"\r\n");
+    AppendUtf8(out, FormatString(L"SkipFullScreen=%d\r\n", general.skipFullScreen ? 1 : 0));
+    return out;
+}
+
+GeneralSettings generalSettings;
