@@ -22,6 +22,7 @@ import e2e_controls
 import e2e_dpi
 import e2e_edges
 import e2e_settings
+import e2e_side
 
 EXE = sys.argv[1]
 OUT = sys.argv[2]            # folder for failure screenshots and the URL record
@@ -52,6 +53,7 @@ DEFAULT_CONFIG = (
     b"Label_2=GitHub\r\nTarget_2=https://github.com/\r\n"
     b"Label_3=ChatGPT\r\nTarget_3=https://chatgpt.com/\r\n"
     b"Label_4=Google\r\nTarget_4=https://www.google.com/\r\n"
+    b"\r\n[General]\r\nTapMs=250\r\nExcludedApps=\r\nSkipFullScreen=1\r\n"
 )
 
 # Lines of the desktop view's selection, as many as the shell's answers call for.
@@ -919,6 +921,17 @@ def main():
     env = dict(os.environ)
     user, home = users_dir()
     log = Log(os.path.join(home, "Temp", "TarvixTool.log"))
+    # TARVIX_E2E_ONLY=side runs only the side-button scenarios, on their own start of the program.
+    if os.environ.get("TARVIX_E2E_ONLY") == "side":
+        try:
+            e2e_side.run(sys.modules[__name__], log, env)
+        except Exception as e:
+            import traceback
+            traceback.print_exc()
+            R.check("the run completes without an error in the test itself", False, repr(e), grab())
+        with open(os.path.join(OUT, "result"), "w") as f:
+            f.write(f"{R.passed} {R.failed}\n")
+        return 1 if R.failed else 0
     program = subprocess.Popen(["wine", EXE], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         # Started while the program starts, so that its own Wine start-up costs nothing later.
@@ -948,6 +961,8 @@ def main():
             e2e_dpi.run(sys.modules[__name__], log, env, dpi_base,
                         scaled_checks=[e2e_capture.run_scaled, e2e_settings.run_scaled,
                                        e2e_edges.run_scaled])
+            # A third start, of its own: taps, kept programs, notches, resume, the full log.
+            e2e_side.run(sys.modules[__name__], log, env)
     except Exception as e:  # a broken step must still produce a verdict line
         import traceback
         traceback.print_exc()

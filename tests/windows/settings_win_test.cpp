@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "config/general_settings.h"
 #include "config/settings_win.h"
 #include "fake_tray_win.h"
 #include "win_test_util.h"
@@ -105,5 +106,39 @@ TEST_F(SettingsWindowTest, FailedSaveWarnsKeepsTheWindowAndTheFile) {
     EXPECT_TRUE(shownCaption.empty());
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(FakeTray::Saw(L"Pengaturan Tersimpan"));
-    EXPECT_EQ(ReadFileBytes(path_), SerializeWheelConfig(wheelConfig));
+    EXPECT_EQ(ReadFileBytes(path_), SerializeConfigFile(wheelConfig, generalSettings));
+}
+
+TEST_F(SettingsWindowTest, GeneralValuesAreCheckedSavedAndAnnounced) {
+    static int announced;
+    announced = 0;
+    generalSettingsChanged = [] { ++announced; };
+    generalSettings = GeneralSettings{};
+    OpenSettingsWindow();
+    HWND window = CurrentSettingsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetDlgItemInt(window, IDC_SETTINGS_TAPMS, nullptr, FALSE), 250u);
+    EXPECT_EQ(IsDlgButtonChecked(window, IDC_SETTINGS_SKIPFULLSCREEN), BST_CHECKED);
+
+    // A tap time the file could not hold: a warning, nothing changed, the window stays.
+    SetDlgItemTextW(window, IDC_SETTINGS_TAPMS, L"5000");
+    Press(IDC_SETTINGS_SAVE, true);
+    EXPECT_EQ(shownCaption, L"Perhatian");
+    EXPECT_NE(shownText.find(L"0 sampai 1000"), std::wstring::npos) << shownText.c_str();
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(generalSettings, GeneralSettings{});
+    EXPECT_EQ(announced, 0);
+
+    SetDlgItemTextW(window, IDC_SETTINGS_TAPMS, L"120");
+    SetDlgItemTextW(window, IDC_SETTINGS_EXCLUDEDAPPS, L" C:\\Games\\game.exe ; ;vlc.exe");
+    CheckDlgButton(window, IDC_SETTINGS_SKIPFULLSCREEN, BST_UNCHECKED);
+    Press(IDC_SETTINGS_SAVE, false);
+    EXPECT_FALSE(IsWindow(window));
+    const GeneralSettings want{120, L"game.exe;vlc.exe", false};
+    EXPECT_EQ(generalSettings, want);
+    EXPECT_EQ(announced, 1) << "the hook must hear of the new list once";
+    EXPECT_NE(ReadFileBytes(path_).find("[General]\r\nTapMs=120\r\nExcludedApps=game.exe;vlc.exe\r\nSkipFullScreen=0\r\n"),
+              std::string::npos);
+    generalSettingsChanged = nullptr;
+    generalSettings = GeneralSettings{};
 }
