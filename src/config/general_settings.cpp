@@ -8,13 +8,8 @@ const wchar_t kSection[] = L"General";
 
 wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-
-std::wstring_view Trim(std::wstring_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
+// The reader's own blanks: an entry that kept one would lose it at the next load.
+std::wstring_view Trim(std::wstring_view s) { return TrimIniBlanks(s); }
 
 // Calls fn with each non-empty entry of a ';' list, reduced to its file name.
 template <class Fn>
