@@ -23,17 +23,6 @@ OLD_LOG_LINE = "[2026-01-02 09:05:03.007] an earlier run's line\r\n"
 HOLD_S = 0.6  # well past the 250 ms of a tap
 
 
-def build(out):
-    exe = os.path.join(out, "recorder.exe")
-    if os.path.exists(exe) and os.path.getmtime(exe) >= os.path.getmtime(SOURCE):
-        return exe
-    r = subprocess.run(["x86_64-w64-mingw32-gcc", "-O1", "-Wall", "-o", exe, SOURCE],
-                       capture_output=True, text=True, timeout=120)
-    if r.returncode != 0:
-        raise RuntimeError("the recorder could not be built: " + r.stderr[-600:])
-    return exe
-
-
 def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
@@ -46,15 +35,8 @@ class Recorder:
             os.remove(self.path)
         self.proc = subprocess.Popen(["wine", exe, windows_path(self.path)] + (["fullscreen"] if full else []),
                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.ready = e.poll(lambda: "ready" in self.lines() and e2e_controls.top_window("^" + RECORDER + "$"),
+        self.ready = e.poll(lambda: "ready" in self.text() and e2e_controls.top_window("^" + RECORDER + "$"),
                             timeout=20)
-
-    def lines(self):
-        try:
-            with open(self.path) as f:
-                return f.read().split()
-        except OSError:
-            return []
 
     def text(self):
         try:
@@ -201,7 +183,7 @@ def keyboard_settings(e, icon_box):
 
 def run(e, log, env):
     R = e.R
-    exe = build(e.OUT)
+    exe = e2e_controls.build(e.OUT, SOURCE)
     # Left by an earlier run, one line short of 1.1 MiB whole lines.
     big = OLD_LOG_LINE * (1100 * 1024 // len(OLD_LOG_LINE) + 1)
     os.makedirs(os.path.dirname(log.path), exist_ok=True)
