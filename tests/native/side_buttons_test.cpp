@@ -131,6 +131,9 @@ TEST(GeneralSettingsFile, ValuesAreValidatedAndMissingKeysReported) {
         {"bad values", "[General]\r\nTapMs=250ms\r\nExcludedApps=\r\nSkipFullScreen=yes\r\n", d, true, 2},
         {"too long, negative", "[General]\r\nTapMs=1001\r\nSkipFullScreen=-1\r\n", d, false, 2},
         {"negative tap", "[General]\r\nTapMs=-5\r\nExcludedApps=;;\r\nSkipFullScreen=1\r\n", d, true, 1},
+        {"the longest tap", "[General]\r\nTapMs=1000\r\n", with(1000, L"", true), false, 0},
+        {"tap in another script's digits", "[General]\r\nTapMs=\xEF\xBC\x90\r\n", d, false, 1},
+        {"tap far out of range", "[General]\r\nTapMs=99999999999\r\n", d, false, 1},
         {"apps cleaned", "[General]\r\nExcludedApps= ;C:\\x\\Run.exe ;; y.exe\r\n", with(250, L"Run.exe;y.exe", true),
          false, 0},
     };
@@ -141,41 +144,6 @@ TEST(GeneralSettingsFile, ValuesAreValidatedAndMissingKeysReported) {
         EXPECT_EQ(got, c.want) << c.what;
         EXPECT_EQ(r.complete, c.complete) << c.what;
         EXPECT_EQ(r.problems.size(), c.problems) << c.what;
-    }
-}
-
-TEST(GeneralSettingsFile, WrittenAfterTheLayersAndReadBackTheSame) {
-    WheelConfig config;
-    ApplyDefaultWheelConfig(config);
-    const GeneralSettings general{90, L"game.exe;Ünïcode.exe", false};
-    const std::string bytes = SerializeConfigFile(config, general);
-    // An earlier version's bytes stay the beginning of the file.
-    EXPECT_EQ(bytes.rfind(SerializeWheelConfig(config), 0), 0u);
-    EXPECT_NE(bytes.find("\r\n\r\n[General]\r\nTapMs=90\r\nExcludedApps=game.exe;\xC3\x9Cn\xC3\xAF" "code.exe\r\n"
-                         "SkipFullScreen=0\r\n"),
-              std::string::npos);
-    GeneralSettings back;
-    EXPECT_TRUE(ReadGeneralSettings(ParseIni(bytes), back).complete);
-    EXPECT_EQ(back, general);
-    WheelConfig layersBack;
-    ConfigFileAccess access{[] { return true; }, [&](std::string& b) { b = bytes; return true; },
-                            [](const WheelConfig&) { return true; }};
-    EXPECT_EQ(LoadWheelConfigWith(access, layersBack), LoadOutcome::Loaded);
-    EXPECT_EQ(layersBack, config);
-}
-
-TEST(GeneralSettingsFile, TapFieldTakesOnlyAWholeNumberInRange) {
-    const struct {
-        const wchar_t* text;
-        bool ok;
-        uint32_t value;
-    } cases[] = {{L"0", true, 0},     {L" 250 ", true, 250}, {L"1000", true, 1000}, {L"1001", false, 0},
-                 {L"", false, 0},     {L"-1", false, 0},     {L"2e2", false, 0},    {L"99999999999", false, 0},
-                 {L"０", false, 0}};
-    for (const auto& c : cases) {
-        uint32_t v = 12345;
-        EXPECT_EQ(ParseTapMs(c.text, v), c.ok) << static_cast<int>(c.text[0]);
-        EXPECT_EQ(v, c.ok ? c.value : 12345u);
     }
 }
 

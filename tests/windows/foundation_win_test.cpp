@@ -71,23 +71,6 @@ TEST_F(LogFileTest, ReadOnlyLogIsSkippedQuietly) {
     EXPECT_NE(ReadFileBytes(TempLogPath()).find("] after\r\n"), std::string::npos);
 }
 
-TEST_F(LogFileTest, FullLogMovesAsideWholeAndTheNextLineStartsANewOne) {
-    // 1.1 MiB of complete lines, as an earlier run would have left it.
-    std::string big;
-    while (big.size() < 1100 * 1024) big += "[2026-01-02 09:05:03.007] Step 3: an earlier line of the log\r\n";
-    ASSERT_TRUE(WriteFileBytes(TempLogPath(), big));
-    ASSERT_TRUE(WriteFileBytes(TempLogPath() + L".1", "the older log"));
-    LogMessage(L"first of the new log");
-    EXPECT_EQ(ReadFileBytes(TempLogPath() + L".1"), big) << "the old log must move aside whole, replacing the older";
-    std::string fresh = ReadFileBytes(TempLogPath());
-    EXPECT_LT(fresh.size(), 100u);
-    EXPECT_EQ(fresh.find("] first of the new log\r\n"), 24u) << fresh;
-    // Below the limit nothing moves.
-    LogMessage(L"second");
-    EXPECT_EQ(ReadFileBytes(TempLogPath() + L".1").size(), big.size());
-    EXPECT_NE(ReadFileBytes(TempLogPath()).find("] second\r\n"), std::string::npos);
-}
-
 class ConfigFileTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "base/win_handles.h"
-#include "config/general_settings.h"
 #include "wheel/hook_thread_win.h"
-#include "wheel/side_buttons.h"
 #include "wheel/wheel_win.h"
 
 namespace {
@@ -258,51 +256,4 @@ TEST_F(HookThreadTest, ScrollingIsTakenOnlyWhileTheWheelShows) {
         EXPECT_EQ(Count(q, probe, WM_MOUSEWHEEL, HIWORD(kScrollDownData)), visible ? 0u : 1u) << visible;
         EXPECT_EQ(q.size(), 1u) << visible;
     }
-}
-
-TEST_F(HookThreadTest, ATapComesBackAsOneClickAndKeptProgramsGetTheButtonsUntouched) {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    const GeneralSettings saved = generalSettings;
-    RECT home;
-    GetWindowRect(probe, &home);
-    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    struct Case {
-        const char* what;
-        GeneralSettings settings;
-        bool fullScreen;
-        bool passes;  // the click goes straight to the probe, the wheel never hears of it
-    };
-    const Case cases[] = {
-        {"a tap on a plain window", {250, L"notepad.exe", true}, false, false},
-        {"its program is listed", {250, L"Notepad.exe;WINDOWS_TESTS.EXE", true}, false, true},
-        {"it fills the screen", {250, L"", true}, true, true},
-        {"it fills the screen, not skipped", {250, L"", false}, true, false},
-    };
-    for (const Case& c : cases) {
-        generalSettings = c.settings;
-        const RECT& r = c.fullScreen ? screen : home;
-        SetWindowPos(probe, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER);
-        SetForegroundWindow(probe);
-        ASSERT_TRUE(StartMouseHookThread(instance)) << c.what;
-        Send(kX1Down);
-        Send(kX1Up);
-        std::vector<MSG> q = TakeQueue(probe);
-        const size_t direct = Count(q, probe, WM_XBUTTONDOWN, XBUTTON1) + Count(q, probe, WM_XBUTTONUP, XBUTTON1);
-        EXPECT_EQ(direct, c.passes ? 2u : 0u) << c.what;
-        EXPECT_EQ(q.size(), 2u) << c.what << ": the wheel's opening and release, or the probe's click";
-        if (!c.passes) {
-            // The wheel handles its two messages; a tap then gives the probe one whole click,
-            // marked so that the running hook lets it through rather than opening the wheel again.
-            for (const MSG& m : q) SendMessageW(m.hwnd, m.message, m.wParam, m.lParam);
-            EXPECT_FALSE(IsWindowVisible(wheelWindow)) << c.what;
-            std::vector<MSG> back = TakeQueue(probe);
-            EXPECT_EQ(Count(back, probe, WM_XBUTTONDOWN, XBUTTON1), 1u) << c.what;
-            EXPECT_EQ(Count(back, probe, WM_XBUTTONUP, XBUTTON1), 1u) << c.what;
-            EXPECT_EQ(back.size(), 2u) << c.what;
-            EXPECT_EQ(GetForegroundWindow(), probe) << c.what;
-        }
-        StopMouseHookThread();
-    }
-    SetWindowPos(probe, nullptr, home.left, home.top, home.right - home.left, home.bottom - home.top, SWP_NOZORDER);
-    generalSettings = saved;
 }

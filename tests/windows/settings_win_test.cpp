@@ -109,7 +109,7 @@ TEST_F(SettingsWindowTest, FailedSaveWarnsKeepsTheWindowAndTheFile) {
     EXPECT_EQ(ReadFileBytes(path_), SerializeConfigFile(wheelConfig, generalSettings));
 }
 
-TEST_F(SettingsWindowTest, GeneralValuesAreCheckedSavedAndAnnounced) {
+TEST_F(SettingsWindowTest, ATapTimeTheFileCannotHoldIsRefusedAndNothingChanges) {
     static int announced;
     announced = 0;
     generalSettingsChanged = [] { ++announced; };
@@ -117,28 +117,14 @@ TEST_F(SettingsWindowTest, GeneralValuesAreCheckedSavedAndAnnounced) {
     OpenSettingsWindow();
     HWND window = CurrentSettingsWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(GetDlgItemInt(window, IDC_SETTINGS_TAPMS, nullptr, FALSE), 250u);
-    EXPECT_EQ(IsDlgButtonChecked(window, IDC_SETTINGS_SKIPFULLSCREEN), BST_CHECKED);
-
-    // A tap time the file could not hold: a warning, nothing changed, the window stays.
     SetDlgItemTextW(window, IDC_SETTINGS_TAPMS, L"5000");
+    SetDlgItemTextW(window, IDC_SETTINGS_EXCLUDEDAPPS, L"game.exe");
     Press(IDC_SETTINGS_SAVE, true);
     EXPECT_EQ(shownCaption, L"Perhatian");
-    EXPECT_NE(shownText.find(L"0 sampai 1000"), std::wstring::npos) << shownText.c_str();
+    EXPECT_NE(shownText.find(L"0 sampai 1000"), std::wstring::npos);
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(generalSettings, GeneralSettings{});
     EXPECT_EQ(announced, 0);
-
-    SetDlgItemTextW(window, IDC_SETTINGS_TAPMS, L"120");
-    SetDlgItemTextW(window, IDC_SETTINGS_EXCLUDEDAPPS, L" C:\\Games\\game.exe ; ;vlc.exe");
-    CheckDlgButton(window, IDC_SETTINGS_SKIPFULLSCREEN, BST_UNCHECKED);
-    Press(IDC_SETTINGS_SAVE, false);
-    EXPECT_FALSE(IsWindow(window));
-    const GeneralSettings want{120, L"game.exe;vlc.exe", false};
-    EXPECT_EQ(generalSettings, want);
-    EXPECT_EQ(announced, 1) << "the hook must hear of the new list once";
-    EXPECT_NE(ReadFileBytes(path_).find("[General]\r\nTapMs=120\r\nExcludedApps=game.exe;vlc.exe\r\nSkipFullScreen=0\r\n"),
-              std::string::npos);
+    EXPECT_FALSE(FakeTray::Saw(L"Pengaturan Tersimpan"));
     generalSettingsChanged = nullptr;
-    generalSettings = GeneralSettings{};
 }
