@@ -11,6 +11,7 @@ run(e, env) expects no copy of the program running and leaves none behind.
 
 import os
 import re
+import shutil
 import subprocess
 import time
 
@@ -187,6 +188,8 @@ def run(e, log, env):
     # Left by an earlier run, one line short of 1.1 MiB whole lines.
     big = OLD_LOG_LINE * (1100 * 1024 // len(OLD_LOG_LINE) + 1)
     os.makedirs(os.path.dirname(log.path), exist_ok=True)
+    if os.path.exists(log.path):  # the earlier starts' log stays readable after the run
+        shutil.copyfile(log.path, os.path.join(e.OUT, "TarvixTool-before-side.log"))
     with open(log.path, "wb") as f:
         f.write(big.encode())
     program = subprocess.Popen(["wine", e.EXE], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
