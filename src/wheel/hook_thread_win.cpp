@@ -90,7 +90,6 @@ DWORD WINAPI HookThreadMain(void* param) {
             ScopedHook fresh(SetWindowsHookExW(WH_MOUSE_LL, MouseHookProc, instance, 0));
             const DWORD err = fresh ? ERROR_SUCCESS : GetLastError();
             if (fresh) hook = std::move(fresh);
-            lastHookEvent = GetTickCount();
             const wchar_t* why = ReasonText(static_cast<HookReinstall>(msg.wParam));
             if (err == ERROR_SUCCESS) LogMessage(L"MouseHook: installed anew after %ls", why);
             else LogMessage(L"MouseHook: FAILED to install anew after %ls, err=%lu", why, err);
@@ -255,12 +254,22 @@ bool KeepMouseHook(UINT msg, WPARAM wParam) {
     case WM_TIMER: {
         if (wParam != kWatchdogTimer) return false;
         static POINT last = {INT32_MIN, INT32_MIN};
+        // One try per silence: where the hook cannot see the pointer at all (another desktop),
+        // trying every few seconds would only fill the log.
+        static bool tried = false;
+        static DWORD triedAtEvent = 0;
         POINT now;
         if (!GetCursorPos(&now)) return true;
         const bool moved = last.x != INT32_MIN && (now.x != last.x || now.y != last.y);
         last = now;
-        if (HookLooksLost(moved, GetTickCount() - lastHookEvent.load(std::memory_order_relaxed)))
+        const DWORD seen = lastHookEvent.load(std::memory_order_relaxed);
+        if (tried && seen == triedAtEvent) return true;
+        tried = false;
+        if (HookLooksLost(moved, GetTickCount() - seen)) {
             ReinstallMouseHook(HookReinstall::Watchdog);
+            tried = true;
+            triedAtEvent = seen;
+        }
         return true;
     }
     }
