@@ -4,7 +4,11 @@
 
 namespace {
 
+// The section and its keys, read and written under these names only.
 const wchar_t kSection[] = L"General";
+const wchar_t kTapMsKey[] = L"TapMs";
+const wchar_t kExcludedAppsKey[] = L"ExcludedApps";
+const wchar_t kSkipFullScreenKey[] = L"SkipFullScreen";
 
 wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
@@ -62,20 +66,21 @@ std::vector<std::wstring> ExcludedAppNames(std::wstring_view list) {
 GeneralRead ReadGeneralSettings(const IniDocument& doc, GeneralSettings& out) {
     GeneralRead read;
     out = GeneralSettings{};
-    if (const std::wstring* tap = IniFind(doc, kSection, L"TapMs")) {
+    if (const std::wstring* tap = IniFind(doc, kSection, kTapMsKey)) {
         if (!ParseTapMs(*tap, out.tapMs))
-            read.problems.push_back(FormatString(L"TapMs=%ls is not a whole number from 0 to %u, using %u", tap->c_str(),
-                                                 kMaxTapMs, kDefaultTapMs));
+            read.problems.push_back(FormatString(L"%ls=%ls is not a whole number from 0 to %u, using %u", kTapMsKey,
+                                                 tap->c_str(), kMaxTapMs, kDefaultTapMs));
     } else {
         read.complete = false;
     }
-    if (const std::wstring* skip = IniFind(doc, kSection, L"SkipFullScreen")) {
+    if (const std::wstring* skip = IniFind(doc, kSection, kSkipFullScreenKey)) {
         if (*skip == L"0" || *skip == L"1") out.skipFullScreen = *skip == L"1";
-        else read.problems.push_back(FormatString(L"SkipFullScreen=%ls is neither 0 nor 1, using 1", skip->c_str()));
+        else read.problems.push_back(FormatString(L"%ls=%ls is neither 0 nor 1, using 1", kSkipFullScreenKey, skip->c_str()));
     } else {
         read.complete = false;
     }
-    if (IniFind(doc, kSection, L"ExcludedApps")) out.excludedApps = CleanExcludedApps(IniGetString(doc, kSection, L"ExcludedApps"));
+    if (IniFind(doc, kSection, kExcludedAppsKey))
+        out.excludedApps = CleanExcludedApps(IniGetString(doc, kSection, kExcludedAppsKey));
     else read.complete = false;
     return read;
 }
@@ -83,9 +88,10 @@ GeneralRead ReadGeneralSettings(const IniDocument& doc, GeneralSettings& out) {
 std::string SerializeConfigFile(const WheelConfig& config, const GeneralSettings& general) {
     std::string out = SerializeWheelConfig(config);
     // After the layers, so that the bytes an earlier version wrote stay the file's beginning.
-    AppendUtf8(out, FormatString(L"\r\n[%ls]\r\nTapMs=%u\r\n", kSection, general.tapMs));
-    AppendUtf8(out, L"ExcludedApps=" + general.excludedApps + L"\r\n");
-    AppendUtf8(out, FormatString(L"SkipFullScreen=%d\r\n", general.skipFullScreen ? 1 : 0));
+    AppendUtf8(out, FormatString(L"\r\n[%ls]\r\n%ls=%u\r\n", kSection, kTapMsKey, general.tapMs));
+    // Appended whole rather than through "%ls", which would stop at an embedded zero.
+    AppendUtf8(out, std::wstring(kExcludedAppsKey) + L"=" + general.excludedApps + L"\r\n");
+    AppendUtf8(out, FormatString(L"%ls=%d\r\n", kSkipFullScreenKey, general.skipFullScreen ? 1 : 0));
     return out;
 }
 
