@@ -112,6 +112,7 @@ bool ForegroundKeeps() {
     GetClassNameW(fg, cls, 32);
     facts.isShell = fg == GetShellWindow() || fg == GetDesktopWindow() || lstrcmpW(cls, L"Progman") == 0 ||
                     lstrcmpW(cls, L"WorkerW") == 0 || lstrcmpW(cls, L"Shell_TrayWnd") == 0;
+    facts.captioned = (GetWindowLongW(fg, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
     RECT r;
     if (GetWindowRect(fg, &r)) facts.window = {r.left, r.top, r.right, r.bottom};
     MONITORINFO mi = {sizeof(mi)};

@@ -37,7 +37,7 @@ bool ForegroundKeepsSideButtons(const ForegroundFacts& facts, const HookFilter& 
     if (!name.empty())
         for (const std::wstring& listed : filter.excludedApps)
             if (SameNameNoCase(name, listed)) return true;
-    if (!filter.skipFullScreen || facts.isShell) return false;
+    if (!filter.skipFullScreen || facts.isShell || facts.captioned) return false;
     const ScreenRect& w = facts.window;
     const ScreenRect& m = facts.monitor;
     if (m.right <= m.left || m.bottom <= m.top) return false;  // no monitor known

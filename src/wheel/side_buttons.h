@@ -45,6 +45,9 @@ HookFilter MakeHookFilter(const GeneralSettings& settings);
 struct ForegroundFacts {
     std::wstring_view exePath;  // its program's path or file name; empty when unknown
     bool isShell = false;       // the desktop or the taskbar, never a full-screen program
+    // It has a title bar: maximised, with the taskbar hidden, such a window covers the monitor too,
+    // yet it is an ordinary window, not a game or a video.
+    bool captioned = false;
     ScreenRect window;
     ScreenRect monitor;  // the whole monitor it is on
 };

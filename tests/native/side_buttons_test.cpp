@@ -58,28 +58,31 @@ TEST(SideButtons, ListedOrFullScreenProgramsKeepTheButtons) {
         const wchar_t* exe;
         bool shell;
         ScreenRect window, on;
+        bool captioned;
         bool skipFullScreen;
         bool keeps;
     };
     const Case cases[] = {
-        {"listed, any case, by full path", L"D:\\Games\\GAME.exe", false, normal, monitor, true, true},
-        {"listed through a pasted path", L"player.EXE", false, normal, monitor, true, true},
-        {"not listed, windowed", L"C:\\Windows\\explorer.exe", false, normal, monitor, true, false},
-        {"name only a prefix of a listed one", L"game.ex", false, normal, monitor, true, false},
-        {"unknown program, windowed", L"", false, normal, monitor, true, false},
-        {"full screen", L"video.exe", false, full, monitor, true, true},
-        {"overhanging its monitor", L"video.exe", false, bigger, monitor, true, true},
-        {"full screen on the second monitor", L"video.exe", false, second, second, true, true},
-        {"one pixel short of full", L"video.exe", false, {0, 0, 1920, 1079}, monitor, true, false},
-        {"full screen but the setting is off", L"video.exe", false, full, monitor, false, false},
-        {"the desktop covers the monitor", L"explorer.exe", true, full, monitor, true, false},
-        {"listed beats the setting being off", L"game.exe", false, normal, monitor, false, true},
-        {"no monitor known", L"video.exe", false, full, {}, true, false},
+        // what, program, shell, window, monitor, captioned, skip full screen, keeps
+        {"listed, any case, by full path", L"D:\\Games\\GAME.exe", false, normal, monitor, true, true, true},
+        {"listed through a pasted path", L"player.EXE", false, normal, monitor, false, true, true},
+        {"not listed, windowed", L"C:\\Windows\\explorer.exe", false, normal, monitor, true, true, false},
+        {"name only a prefix of a listed one", L"game.ex", false, normal, monitor, false, true, false},
+        {"unknown program, windowed", L"", false, normal, monitor, false, true, false},
+        {"full screen", L"video.exe", false, full, monitor, false, true, true},
+        {"overhanging its monitor", L"video.exe", false, bigger, monitor, false, true, true},
+        {"full screen on the second monitor", L"video.exe", false, second, second, false, true, true},
+        {"one pixel short of full", L"video.exe", false, {0, 0, 1920, 1079}, monitor, false, true, false},
+        {"full screen but the setting is off", L"video.exe", false, full, monitor, false, false, false},
+        {"the desktop covers the monitor", L"explorer.exe", true, full, monitor, false, true, false},
+        {"listed beats the setting being off", L"game.exe", false, normal, monitor, true, false, true},
+        {"maximised with the taskbar hidden", L"editor.exe", false, bigger, monitor, true, true, false},
+        {"no monitor known", L"video.exe", false, full, {}, false, true, false},
     };
     for (const Case& c : cases) {
         HookFilter f = filter;
         f.skipFullScreen = c.skipFullScreen;
-        ForegroundFacts facts{c.exe, c.shell, c.window, c.on};
+        ForegroundFacts facts{c.exe, c.shell, c.captioned, c.window, c.on};
         EXPECT_EQ(ForegroundKeepsSideButtons(facts, f), c.keeps) << c.what;
     }
 }
