@@ -484,12 +484,29 @@ def scenario_startup(user, home, log):
     return box
 
 
+def settled_grab(cx, cy, half=260, timeout=2.0):
+    """The screen once the square around (cx, cy) reads the same twice in a row, so that the last
+    pixels of a window that has just closed are not taken for the desktop behind the wheel."""
+    def square(s):
+        x0 = max(0, cx - half)
+        return b"".join(s.pixels[(y * s.width + x0) * 3:(y * s.width + min(s.width, cx + half)) * 3]
+                        for y in range(max(0, cy - half), min(s.height, cy + half)))
+    prev = grab()
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        cur = grab()
+        if square(cur) == square(prev):
+            return cur
+        prev = cur
+    return prev
+
+
 def open_wheel(button, cx, cy, log):
     """Presses a side button at (cx, cy); returns the wheel, the log mark and the screenshot."""
     xdo("mousemove", cx, cy)
     poll(lambda: subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True)
          .stdout.startswith(f"x:{cx} y:{cy} "), timeout=2)
-    background = grab()
+    background = settled_grab(cx, cy)
     mark = log.mark()
     xdo("mousedown", button)
     wheel = Wheel(cx, cy, background)
