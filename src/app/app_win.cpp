@@ -180,6 +180,8 @@ LRESULT CALLBACK TrayWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         break;
     default:
         if (msg == taskbarCreatedMessage && msg != 0) AddTrayIcon();
+        // Resume, unlock, reconnect and the watchdog's timer: the hook may need installing anew.
+        else if (KeepMouseHook(msg, wParam)) return 0;
         break;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -236,14 +238,24 @@ int AppMain(HINSTANCE instance) {
     if (!StartDetectionThread(detection)) LogMessage(L"AppMain: the detection thread did not start");
 
     // The hook gets a thread of its own, so that a long action never holds up the desktop's mouse.
-    if (!StartMouseHookThread(instance)) LogMessage(L"AppMain: SetWindowsHookExW failed, err=%lu", GetLastError());
+    if (!StartMouseHookThread(instance)) {
+        LogMessage(L"AppMain: SetWindowsHookExW failed, err=%lu", GetLastError());
+        // Without the hook nothing opens the wheel; the user must hear of it, not only the log.
+        ShowTrayBalloon(L"Wheel tidak dapat dipasang",
+                        L"Tombol samping mouse tidak dapat dibaca. Menu ikon ini tetap berfungsi; Tarvix Tool "
+                        L"akan mencoba lagi setelah komputer bangun atau dibuka kuncinya.");
+    }
+    WatchMouseHook(trayWindow);
+    generalSettingsChanged = PublishHookSettings;
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (SettingsDialogMessage(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
 
+    StopWatchingMouseHook(trayWindow);
     // Normally done by "Exit"; a quit from elsewhere must not leave a job writing either.
     const bool jobsEnded = StopAllJobs(kExitJobWaitMs);
     StopMouseHookThread();

@@ -1,13 +1,28 @@
 #include <windows.h>
 
+#include <mutex>
+
 #include "base/log_line.h"
 #include "base/win_handles.h"
 
 namespace {
 
 thread_local std::string* capturedLines = nullptr;
+// Threads of this process log one after another, so that a rotation never falls between
+// another thread's look at the size and its write.
+std::mutex logMutex;
+
+// A file that kept every line for ever would grow by kilobytes per opening of the wheel; past this
+// size the log moves aside to "TarvixTool.log.1" (replacing the older one) and starts anew.
+constexpr LONGLONG kLogLimitBytes = 1024 * 1024;
+
+HANDLE OpenLog(const std::wstring& path) {
+    return CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
 
 void AppendToLogFile(const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(logMutex);
     wchar_t tempDir[MAX_PATH];
     DWORD n = GetTempPathW(MAX_PATH, tempDir);
     if (n == 0 || n >= MAX_PATH) return;
@@ -20,9 +35,17 @@ void AppendToLogFile(const std::string& bytes) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return;
 
     // Opened and closed per line so another program may read, move or delete the log at any time.
-    ScopedHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle file(OpenLog(path));
     if (!file) return;
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file.get(), &size) && size.QuadPart >= kLogLimitBytes) {
+        // Whole lines only ever go into a file, so the moved log ends with a complete line. When
+        // the move fails (the file is held without sharing delete), the line goes to the big log.
+        file.reset();
+        MoveFileExW(path.c_str(), (path + L".1").c_str(), MOVEFILE_REPLACE_EXISTING);
+        file.reset(OpenLog(path));
+        if (!file) return;
+    }
     DWORD written = 0;
     WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }

@@ -146,6 +146,8 @@ IniDocument ParseIni(std::string_view bytes) {
     return doc;
 }
 
+std::wstring_view TrimIniBlanks(std::wstring_view s) { return Trim(s); }
+
 const std::wstring* IniFind(const IniDocument& doc, std::wstring_view section, std::wstring_view key) {
     // A section that appears twice is read as one, in file order.
     for (const auto& s : doc.sections) {

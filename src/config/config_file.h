@@ -36,6 +36,9 @@ struct IniDocument {
 // UTF-8 sequence are read one by one in the Windows Western code page. Never fails.
 IniDocument ParseIni(std::string_view bytes);
 
+// Without the blanks the reader drops around names and values.
+std::wstring_view TrimIniBlanks(std::wstring_view s);
+
 // The value or nullptr when the key is absent.
 const std::wstring* IniFind(const IniDocument& doc, std::wstring_view section, std::wstring_view key);
 // The value cut to kMaxIniValueLength characters (never inside a surrogate pair) and trimmed

@@ -4,6 +4,7 @@
 #include "base/log_line.h"
 #include "base/win_handles.h"
 #include "config/config_file.h"
+#include "config/general_settings.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ bool SaveWheelConfig() {
         // Replacing a read-only file would succeed for an administrator on some file systems;
         // the user's read-only mark means "do not change it" everywhere.
         error = ERROR_ACCESS_DENIED;
-    } else if (!WriteWholeFile(temp, SerializeWheelConfig(wheelConfig), error)) {
+    } else if (!WriteWholeFile(temp, SerializeConfigFile(wheelConfig, generalSettings), error)) {
         DeleteFileW(temp.c_str());  // an unfinished copy is worth nothing
     } else {
         ok = SwapIn(path, temp, attributes != INVALID_FILE_ATTRIBUTES, error);
@@ -113,8 +114,33 @@ bool SaveWheelConfig() {
 
 void LoadWheelConfig() {
     std::wstring path = GetConfigFilePath();
+    // [General] is read from the same bytes as the layers, before any save writes them back.
+    std::string bytes;
+    bool general = false;
+    GeneralRead read;
+    auto takeGeneral = [&] {
+        if (general) return;
+        general = true;
+        read = ReadGeneralSettings(ParseIni(bytes), generalSettings);
+        for (const std::wstring& problem : read.problems) LogMessage(L"LoadWheelConfig: [General] %ls", problem.c_str());
+    };
     ConfigFileAccess access{[&] { return PathExists(path); },
-                            [&](std::string& bytes) { return ReadWholeFile(path, bytes); },
-                            [](const WheelConfig&) { return SaveWheelConfig(); }};
-    LoadWheelConfigWith(access, wheelConfig);
+                            [&](std::string& out) {
+                                if (!ReadWholeFile(path, out)) return false;
+                                if (out.size() <= kMaxConfigFileBytes) bytes = out;
+                                return true;
+                            },
+                            [&](const WheelConfig&) {
+                                takeGeneral();
+                                return SaveWheelConfig();
+                            }};
+    LoadOutcome outcome = LoadWheelConfigWith(access, wheelConfig);
+    const bool saved = general;
+    takeGeneral();
+    // A file of an earlier version gets the section with its defaults. Only a file whose layers
+    // were both read is written back: any other would lose what the user had in it.
+    if (!saved && outcome == LoadOutcome::Loaded && !read.complete) {
+        LogMessage(L"LoadWheelConfig: adding the missing [General] values with their defaults");
+        SaveWheelConfig();
+    }
 }

@@ -11,6 +11,7 @@
 #include "base/notify_win.h"
 #include "base/win_handles.h"
 #include "config/config_file.h"
+#include "config/general_settings.h"
 #include "config/settings_rules.h"
 #include "config/wheel_actions.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int kBaseDpi = 96;
 constexpr int kWindowWidth = 575;
-constexpr int kWindowHeight = 440;
+constexpr int kWindowHeight = 550;
 
 // Positions and sizes at 96 DPI, in client coordinates; scaled by the window's DPI.
 struct ControlSpec {
@@ -44,10 +45,17 @@ const ControlSpec kControls[] = {
     {L"BUTTON", L"+ Tambah / Update", 0, kChild | BS_PUSHBUTTON, 120, 300, 140, 30, IDC_SETTINGS_ADD},
     {L"BUTTON", L"- Hapus Sektor", 0, kChild | BS_PUSHBUTTON, 270, 300, 120, 30, IDC_SETTINGS_DELETE},
     {L"BUTTON", L"Reset Default", 0, kChild | BS_PUSHBUTTON, 400, 300, 140, 30, IDC_SETTINGS_RESET},
-    // Doubled, because a single ampersand in a button's text marks the access key and is not shown.
-    {L"BUTTON", L"Simpan && Terapkan", 0, kChild | BS_DEFPUSHBUTTON, 380, 350, 160, 34, IDC_SETTINGS_SAVE},
+    {L"BUTTON", L"Umum", 0, kChild | BS_GROUPBOX, 20, 342, 520, 100, 0},
+    {L"STATIC", L"Batas ketukan (ms):", 0, kChild, 35, 370, 130, 18, 0},
+    {L"EDIT", L"", WS_EX_CLIENTEDGE, kChild | ES_AUTOHSCROLL | ES_NUMBER, 170, 367, 70, 24, IDC_SETTINGS_TAPMS},
+    {L"BUTTON", L"Lewati program layar penuh", 0, kChild | BS_AUTOCHECKBOX, 270, 368, 260, 22,
+     IDC_SETTINGS_SKIPFULLSCREEN},
+    {L"STATIC", L"Program dikecualikan:", 0, kChild, 35, 405, 130, 18, 0},
+    {L"EDIT", L"", WS_EX_CLIENTEDGE, kChild | ES_AUTOHSCROLL, 170, 402, 355, 24, IDC_SETTINGS_EXCLUDEDAPPS},
     // The height is the open list's; the closed box is as tall as the font makes it.
-    {L"COMBOBOX", L"", 0, kChild | WS_VSCROLL | CBS_DROPDOWNLIST, 20, 354, 340, 260, IDC_SETTINGS_ACTION},
+    {L"COMBOBOX", L"", 0, kChild | WS_VSCROLL | CBS_DROPDOWNLIST, 20, 464, 340, 260, IDC_SETTINGS_ACTION},
+    // Doubled, because a single ampersand in a button's text marks the access key and is not shown.
+    {L"BUTTON", L"Simpan && Terapkan", 0, kChild | BS_DEFPUSHBUTTON, 380, 460, 160, 34, IDC_SETTINGS_SAVE},
 };
 // The first line of the action box asks; the table's actions follow in its order.
 constexpr wchar_t kActionPrompt[] = L"Pilih aksi media untuk sektor ini...";
@@ -60,6 +68,8 @@ HWND settingsList = nullptr;
 HWND labelField = nullptr;
 HWND targetField = nullptr;
 HWND actionBox = nullptr;
+// The control that had the focus when the window was last deactivated.
+HWND lastFocus = nullptr;
 HWND settingsControls[kControlCount] = {};
 // 0 is the media tab, anything else the web tab; the web tab first, then whatever was left open.
 int selectedLayer = 1;
@@ -171,6 +181,43 @@ void OnActionChosen() {
     if (!typed) SetWindowTextW(labelField, std::wstring(spec.label).c_str());
 }
 
+void ShowGeneralSettings(HWND hwnd) {
+    SetDlgItemInt(hwnd, IDC_SETTINGS_TAPMS, generalSettings.tapMs, FALSE);
+    SendDlgItemMessageW(hwnd, IDC_SETTINGS_TAPMS, EM_SETLIMITTEXT, 4, 0);
+    SetDlgItemTextW(hwnd, IDC_SETTINGS_EXCLUDEDAPPS, generalSettings.excludedApps.c_str());
+    SendDlgItemMessageW(hwnd, IDC_SETTINGS_EXCLUDEDAPPS, EM_SETLIMITTEXT, kMaxIniValueLength, 0);
+    SendDlgItemMessageW(hwnd, IDC_SETTINGS_EXCLUDEDAPPS, EM_SETCUEBANNER, TRUE,
+                        reinterpret_cast<LPARAM>(L"contoh: game.exe;vlc.exe"));
+    CheckDlgButton(hwnd, IDC_SETTINGS_SKIPFULLSCREEN, generalSettings.skipFullScreen ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// Takes the [General] fields into generalSettings; false (after a warning) when the tap time is
+// not one the file could hold.
+bool TakeGeneralSettings(HWND hwnd) {
+    GeneralSettings next = generalSettings;
+    if (!ParseTapMs(FieldText(GetDlgItem(hwnd, IDC_SETTINGS_TAPMS), 8), next.tapMs)) {
+        MessageBoxW(hwnd, L"Batas ketukan harus berupa angka 0 sampai 1000 (milidetik). 0 mematikan ketukan.",
+                    L"Perhatian", MB_ICONWARNING | MB_OK);
+        SetFocus(GetDlgItem(hwnd, IDC_SETTINGS_TAPMS));
+        return false;
+    }
+    next.excludedApps =
+        CleanExcludedApps(FieldText(GetDlgItem(hwnd, IDC_SETTINGS_EXCLUDEDAPPS), kMaxIniValueLength + 1));
+    next.skipFullScreen = IsDlgButtonChecked(hwnd, IDC_SETTINGS_SKIPFULLSCREEN) == BST_CHECKED;
+    if (next == generalSettings) return true;
+    generalSettings = std::move(next);
+    if (generalSettingsChanged) generalSettingsChanged();
+    return true;
+}
+
+// The tab strip and the list follow the chosen layer; the fields belong to the old one.
+void ShowLayerTab(int tab) {
+    selectedLayer = tab;
+    RefreshSectorList();
+    ClearFields();
+    EnableActionBox();
+}
+
 void OnCreate(HWND hwnd) {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_TAB_CLASSES};
     if (!InitCommonControlsEx(&icc)) LogMessage(L"SettingsWindow: InitCommonControlsEx failed, err=%lu", GetLastError());
@@ -178,7 +225,9 @@ void OnCreate(HWND hwnd) {
     UINT dpi = WindowDpi(hwnd);
     for (size_t i = 0; i < kControlCount; ++i) {
         const ControlSpec& c = kControls[i];
-        HWND control = CreateWindowExW(c.exStyle, c.className, c.text, c.style, Scale(c.x, dpi), Scale(c.y, dpi),
+        // Every control with an id takes input, so each is a tab stop, in the table's reading order.
+        const DWORD style = c.style | (c.id != 0 ? WS_TABSTOP : 0);
+        HWND control = CreateWindowExW(c.exStyle, c.className, c.text, style, Scale(c.x, dpi), Scale(c.y, dpi),
                                        Scale(c.width, dpi), Scale(c.height, dpi), hwnd,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
         if (!control) LogMessage(L"SettingsWindow: CreateWindowExW(%ls) failed, err=%lu", c.className, GetLastError());
@@ -213,6 +262,10 @@ void OnCreate(HWND hwnd) {
     EnableActionBox();
     ApplyDpi(dpi);
     RefreshSectorList();
+    ShowGeneralSettings(hwnd);
+    // Focus marks show from the start: this window is as much for the keyboard as for the mouse.
+    SendMessageW(hwnd, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
+    lastFocus = settingsTab;
 }
 
 void OnCommand(HWND hwnd, int id, int code) {
@@ -239,7 +292,9 @@ void OnCommand(HWND hwnd, int id, int code) {
     case IDC_SETTINGS_RESET:
         if (ShowNotice(hwnd, SettingsNotice::ConfirmReset)) Apply(hwnd, ResetBothLayers(wheelConfig));
         break;
+    case IDCANCEL: PostMessageW(hwnd, WM_CLOSE, 0, 0); break;  // Esc, as the close box
     case IDC_SETTINGS_SAVE:
+        if (!TakeGeneralSettings(hwnd)) break;
         // A save that did not reach the disk must not be announced: the window stays, with the edits.
         if (!SaveWheelConfig()) {
             ShowNotice(hwnd, SettingsNotice::SaveFailed);
@@ -253,7 +308,22 @@ void OnCommand(HWND hwnd, int id, int code) {
 
 }  // namespace
 
+void (*generalSettingsChanged)() = nullptr;
+
 HWND CurrentSettingsWindow() { return settingsWindow; }
+
+bool SettingsDialogMessage(MSG* msg) {
+    HWND w = settingsWindow;
+    if (!w || (msg->hwnd != w && !IsChild(w, msg->hwnd))) return false;
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && GetKeyState(VK_CONTROL) < 0) {
+        // Two tabs: forwards and backwards both reach the other one.
+        const int tab = SendMessageW(settingsTab, TCM_GETCURSEL, 0, 0) == 0 ? 1 : 0;
+        SendMessageW(settingsTab, TCM_SETCURSEL, tab, 0);
+        ShowLayerTab(tab);
+        return true;
+    }
+    return IsDialogMessageW(w, msg) != FALSE;
+}
 
 void RefreshSectorList() {
     if (!settingsList) return;
@@ -270,14 +340,21 @@ LRESULT CALLBACK SettingsWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         return 0;
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header && header->idFrom == IDC_SETTINGS_TABS && header->code == TCN_SELCHANGE) {
-            selectedLayer = static_cast<int>(SendMessageW(settingsTab, TCM_GETCURSEL, 0, 0));
-            RefreshSectorList();
-            ClearFields();
-            EnableActionBox();
-        }
+        if (header && header->idFrom == IDC_SETTINGS_TABS && header->code == TCN_SELCHANGE)
+            ShowLayerTab(static_cast<int>(SendMessageW(settingsTab, TCM_GETCURSEL, 0, 0)));
         break;
     }
+    case DM_GETDEFID: return MAKELRESULT(IDC_SETTINGS_SAVE, DC_HASDEFID);
+    case WM_ACTIVATE:
+        // Back to the control the user left, as a dialog does.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(hwnd, focus)) lastFocus = focus;
+        } else if (lastFocus && IsChild(hwnd, lastFocus)) {
+            SetFocus(lastFocus);
+            return 0;
+        }
+        break;
     case WM_COMMAND: OnCommand(hwnd, LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_DPICHANGED: {
         // Moved to a monitor of another scale: take the size the system suggests and lay out again.
@@ -290,7 +367,7 @@ LRESULT CALLBACK SettingsWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_DESTROY:
         settingsWindow = nullptr;
-        settingsTab = settingsList = labelField = targetField = actionBox = nullptr;
+        settingsTab = settingsList = labelField = targetField = actionBox = lastFocus = nullptr;
         for (HWND& control : settingsControls) control = nullptr;
         // The window was the biggest user of memory since the last trim.
         SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));

@@ -50,6 +50,8 @@ void ResetForOpening(WheelState& state) {
     state.mode = WheelMode::Main;
     state.layer = kLayerMedia;
     state.hovered = kHoveredNone;
+    state.scrollSum = 0;
+    state.scrolled = false;
 }
 
 void ResetOnHide(WheelState& state, std::vector<std::wstring>& targets) {
@@ -63,8 +65,18 @@ void ResetOnHide(WheelState& state, std::vector<std::wstring>& targets, std::vec
 }
 
 bool ApplyScroll(WheelState& state, uint32_t wParam) {
-    if (state.mode != WheelMode::Main) return false;
-    if (HighWordSigned(wParam) != 0) state.layer = (state.layer + 1) % 2;
+    const int32_t delta = HighWordSigned(wParam);
+    if (delta != 0) state.scrolled = true;
+    if (state.mode != WheelMode::Main || delta == 0) return false;
+    if ((delta < 0) != (state.scrollSum < 0)) state.scrollSum = 0;
+    state.scrollSum += delta;
+    bool flipped = false;  // an even number of flips leaves the picture as it was
+    while (state.scrollSum >= kScrollNotch || state.scrollSum <= -kScrollNotch) {
+        state.scrollSum += state.scrollSum > 0 ? -kScrollNotch : kScrollNotch;
+        state.layer = (state.layer + 1) % 2;
+        flipped = !flipped;
+    }
+    if (!flipped) return false;
     state.hovered = kHoveredNone;
     return true;
 }

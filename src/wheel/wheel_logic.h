@@ -39,7 +39,11 @@ void ResetForOpening(WheelState& state);
 void ResetOnHide(WheelState& state, std::vector<std::wstring>& targets);
 // The same, also giving up the PDF files selected at the opening.
 void ResetOnHide(WheelState& state, std::vector<std::wstring>& targets, std::vector<std::wstring>& selectedPdfs);
-// A scroll notch flips the layer on the main wheel; returns whether to redraw (sub-wheels ignore it).
+// One notch of the scroll wheel: the layer flips once per this much delta in one direction.
+inline constexpr int32_t kScrollNotch = 120;
+// Deltas add up from the opening; each full notch in one direction flips the layer on the main
+// wheel, and a change of direction starts the sum again (fine-grained wheels and touchpads send
+// many small deltas per notch). Returns whether to redraw; sub-wheels ignore scrolling.
 bool ApplyScroll(WheelState& state, uint32_t wParam);
 
 enum class DispatchKind { Cancel, EnterFormatSub, EnterSnipSub, BackToMain, RunAction, OpenUrl, Nothing };

@@ -22,6 +22,8 @@ struct WheelState {
     int32_t hovered = kHoveredNone;
     ScreenPoint pressPoint;
     int32_t dpi = kBaseDpi;  // of the monitor under pressPoint, taken at each opening
+    int32_t scrollSum = 0;   // scroll delta since the opening or the last flip, in one direction
+    bool scrolled = false;   // any scroll since the opening (such a press is never a tap)
 };
 
 // Window geometry at kBaseDpi, in window pixels.

@@ -9,9 +9,11 @@
 #include "base/dpi_win.h"
 #include "base/log_line.h"
 #include "config/wheel_actions.h"
+#include "config/general_settings.h"
 #include "config/wheel_config.h"
 #include "targets/targets_win.h"
 #include "wheel/geometry.h"
+#include "wheel/side_buttons.h"
 #include "wheel/wheel_logic.h"
 
 HWND wheelWindow = nullptr;
@@ -21,6 +23,11 @@ SelectionWait selectionWait;
 namespace {
 
 const wchar_t kWheelClass[] = L"TarvixWheelClass";
+
+// The opening's press as it was, before the wheel was placed: where the pointer was and which
+// window had the foreground. A tap gives the click back there.
+ScreenPoint openingPress;
+HWND openingForeground = nullptr;
 
 void OpenThroughShell(const std::wstring& target) {
     ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
@@ -69,6 +76,8 @@ void OpenWheel(HWND hwnd, ScreenPoint press, HWND foreground) {
     LogMessage(L"=== WM_APP_OPENWHEEL received ===");
     ReportUnknownTargets(wheelConfig);
     ResetForOpening(wheelState);
+    openingPress = press;
+    openingForeground = foreground;
     // The files of an earlier opening are not this one's; until the new selection is in, none are.
     KeepDetectedSelection({});
     const uint32_t opening = BeginOpening(selectionWait);
@@ -172,6 +181,34 @@ void HitTestWheel(HWND hwnd, int x, int y) {
     if (UpdateHovered(wheelState, wheelConfig, x, y)) RenderWheel(hwnd);
 }
 
+bool GiveTapBack(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    TapFacts tap;
+    tap.heldMs = LOWORD(wParam);
+    tap.press = openingPress;
+    tap.placedCentre = wheelState.pressPoint;
+    tap.release = UnpackPressPoint(static_cast<uint32_t>(lParam));
+    tap.scrolled = wheelState.scrolled;
+    if (wheelState.mode != WheelMode::Main || !IsTap(tap, generalSettings.tapMs)) return false;
+    const WORD button = HIWORD(wParam);
+    LogMessage(L"Tap: XBUTTON%u released after %u ms, given back as a click", button, tap.heldMs);
+    HideWheel(hwnd);
+    // The click belongs where the user made it: to the window that had the foreground, at the
+    // point of the press (the wheel may have moved the pointer inward from a screen edge).
+    if (openingForeground && IsWindow(openingForeground)) SetForegroundWindow(openingForeground);
+    if (tap.press.x != wheelState.pressPoint.x || tap.press.y != wheelState.pressPoint.y)
+        SetCursorPos(tap.press.x, tap.press.y);
+    INPUT click[2] = {};
+    for (INPUT& in : click) {
+        in.type = INPUT_MOUSE;
+        in.mi.mouseData = button;
+        in.mi.dwExtraInfo = kReplayTag;  // let through by the hook
+    }
+    click[0].mi.dwFlags = MOUSEEVENTF_XDOWN;
+    click[1].mi.dwFlags = MOUSEEVENTF_XUP;
+    if (SendInput(2, click, sizeof(INPUT)) != 2) LogMessage(L"Tap: SendInput failed, err=%lu", GetLastError());
+    return true;
+}
+
 void DispatchWheelSelection(HWND hwnd) {
     DispatchDecision d = DecideDispatch(wheelState, wheelConfig);
     switch (d.kind) {
@@ -213,7 +250,7 @@ LRESULT CALLBACK WheelWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
         if (ApplyScroll(wheelState, static_cast<uint32_t>(wParam))) RenderWheel(hwnd);
         return 0;
     case WM_APP_WHEELRELEASE:
-        if (IsWindowVisible(hwnd)) DispatchWheelSelection(hwnd);
+        if (IsWindowVisible(hwnd) && !GiveTapBack(hwnd, wParam, lParam)) DispatchWheelSelection(hwnd);
         return 0;
     case WM_LBUTTONDOWN: DispatchWheelSelection(hwnd); return 0;
     case WM_RBUTTONDOWN:

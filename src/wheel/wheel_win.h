@@ -14,6 +14,8 @@
 // wParam: the press point (PackPressPoint); lParam: the window in the foreground at the press.
 constexpr UINT WM_APP_OPENWHEEL = WM_APP + 1;
 constexpr UINT WM_APP_WHEELSCROLL = WM_APP + 2;
+// wParam: the milliseconds the button was held (low word; kHeldTooLong when it cannot be a tap)
+// and the button (high word); lParam: the release point (PackPressPoint).
 constexpr UINT WM_APP_WHEELRELEASE = WM_APP + 3;
 // From the detection thread: the selection of the opening numbered wParam is in.
 constexpr UINT WM_APP_SELECTIONREADY = WM_APP + 4;
@@ -42,6 +44,9 @@ void RunMediaAction(MediaAction action, const std::wstring& argument, const Dete
 void HideWheel(HWND hwnd);
 void HitTestWheel(HWND hwnd, int x, int y);
 void DispatchWheelSelection(HWND hwnd);
+// A release that was a tap (see IsTap): hides the wheel and gives the click back to the program
+// under the pointer. False, doing nothing, for any other release.
+bool GiveTapBack(HWND hwnd, WPARAM wParam, LPARAM lParam);
 
 // Draws the current state at wheelState.dpi and presents it as the window's per-pixel-alpha
 // content, centred on the press point.

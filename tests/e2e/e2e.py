@@ -24,6 +24,7 @@ import e2e_edges
 import e2e_jobs
 import e2e_photos
 import e2e_settings
+import e2e_side
 
 EXE = sys.argv[1]
 OUT = sys.argv[2]            # folder for failure screenshots and the URL record
@@ -54,6 +55,7 @@ DEFAULT_CONFIG = (
     b"Label_2=GitHub\r\nTarget_2=https://github.com/\r\n"
     b"Label_3=ChatGPT\r\nTarget_3=https://chatgpt.com/\r\n"
     b"Label_4=Google\r\nTarget_4=https://www.google.com/\r\n"
+    b"\r\n[General]\r\nTapMs=250\r\nExcludedApps=\r\nSkipFullScreen=1\r\n"
 )
 
 # Lines of the desktop view's selection, as many as the shell's answers call for.
@@ -486,13 +488,30 @@ def scenario_startup(user, home, log):
     return box
 
 
+def settled_grab(cx, cy, half=260, timeout=2.0):
+    """The screen once the square around (cx, cy) reads the same twice in a row, so that the last
+    pixels of a window that has just closed are not taken for the desktop behind the wheel."""
+    def square(s):
+        x0 = max(0, cx - half)
+        return b"".join(s.pixels[(y * s.width + x0) * 3:(y * s.width + min(s.width, cx + half)) * 3]
+                        for y in range(max(0, cy - half), min(s.height, cy + half)))
+    prev = grab()
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        cur = grab()
+        if square(cur) == square(prev):
+            return cur
+        prev = cur
+    return prev
+
+
 def open_wheel(button, cx, cy, log, n=5):
     """Presses a side button at (cx, cy) and waits for a main wheel of n sectors; returns the
     wheel, the log mark and the screenshot."""
     xdo("mousemove", cx, cy)
     poll(lambda: subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True)
          .stdout.startswith(f"x:{cx} y:{cy} "), timeout=2)
-    background = grab()
+    background = settled_grab(cx, cy)
     mark = log.mark()
     xdo("mousedown", button)
     wheel = Wheel(cx, cy, background)
@@ -925,6 +944,17 @@ def main():
     env = dict(os.environ)
     user, home = users_dir()
     log = Log(os.path.join(home, "Temp", "TarvixTool.log"))
+    # E2E_ONLY=side runs only the side-button scenarios, on their own start of the program.
+    if os.environ.get("E2E_ONLY") == "side":
+        try:
+            e2e_side.run(sys.modules[__name__], log, env)
+        except Exception as e:
+            import traceback
+            traceback.print_exc()
+            R.check("the run completes without an error in the test itself", False, repr(e), grab())
+        with open(os.path.join(OUT, "result"), "w") as f:
+            f.write(f"{R.passed} {R.failed}\n")
+        return 1 if R.failed else 0
     program = subprocess.Popen(["wine", EXE], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         # Started while the program starts, so that its own Wine start-up costs nothing later.
@@ -970,6 +1000,8 @@ def main():
             e2e_dpi.run(sys.modules[__name__], log, env, dpi_base,
                         scaled_checks=[e2e_capture.run_scaled, e2e_settings.run_scaled,
                                        e2e_edges.run_scaled])
+            # A third start, of its own: taps, kept programs, notches, resume, the full log.
+            e2e_side.run(sys.modules[__name__], log, env)
     except Exception as e:  # a broken step must still produce a verdict line
         import traceback
         traceback.print_exc()

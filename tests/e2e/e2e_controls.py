@@ -30,14 +30,15 @@ TTS_BALLOON = 0x40
 _helper = {"proc": None}
 
 
-def build(out):
-    exe = os.path.join(out, "controls.exe")
-    if os.path.exists(exe) and os.path.getmtime(exe) >= os.path.getmtime(SOURCE):
+def build(out, source=SOURCE):
+    """Builds (once per change of its source) a helper program of the tests into out."""
+    exe = os.path.join(out, os.path.splitext(os.path.basename(source))[0] + ".exe")
+    if os.path.exists(exe) and os.path.getmtime(exe) >= os.path.getmtime(source):
         return exe
-    r = subprocess.run(["x86_64-w64-mingw32-gcc", "-O1", "-Wall", "-o", exe, SOURCE],
+    r = subprocess.run(["x86_64-w64-mingw32-gcc", "-O1", "-Wall", "-o", exe, source],
                        capture_output=True, text=True, timeout=120)
     if r.returncode != 0:
-        raise RuntimeError("the control locator could not be built: " + r.stderr[-600:])
+        raise RuntimeError(f"{os.path.basename(source)} could not be built: " + r.stderr[-600:])
     return exe
 
 

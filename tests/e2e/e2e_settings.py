@@ -220,8 +220,8 @@ def run(e, log, icon_box):
     BASE["size"] = w.rect[2:]
     BASE["ink"] = w.inks(shot)
     cut = [n for n, (box, clear) in BASE["ink"].items() if box is None or not clear]
-    R.check(f"settings: the window is 575 x 440 at 96 DPI and every control's text shows whole",
-            w.rect[2:] == (575, 440) and not cut, f"size {w.rect[2:]}, cut or missing: {cut}", shot)
+    R.check(f"settings: the window is 575 x 550 at 96 DPI and every control's text shows whole",
+            w.rect[2:] == (575, 550) and not cut, f"size {w.rect[2:]}, cut or missing: {cut}", shot)
     shot.save("settings-96dpi")
     BASE["shot"] = shot
     BASE["rect"] = w.rect

@@ -1,10 +1,12 @@
 // Any bytes as a configuration file: the reader never crashes, the loaded model always has
-// 1 to 5 sectors per layer, and what it loaded survives a save and a second load unchanged.
+// 1 to 5 sectors per layer, the [General] values are in range, and what it loaded survives a
+// save and a second load unchanged.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "config/config_file.h"
+#include "config/general_settings.h"
 
 namespace {
 
@@ -34,7 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& s : layer)
             if (s.label.size() > kMaxIniValueLength || s.target.size() > kMaxIniValueLength) std::abort();
 
-    WheelConfig second = Load(SerializeWheelConfig(first), nullptr);
+    GeneralSettings general;
+    ReadGeneralSettings(ParseIni(bytes), general);
+    if (general.tapMs > kMaxTapMs || general.excludedApps.size() > kMaxIniValueLength) std::abort();
+
+    const std::string written = SerializeConfigFile(first, general);
+    WheelConfig second = Load(written, nullptr);
     if (!(first == second)) std::abort();
+    GeneralSettings generalAgain;
+    if (!ReadGeneralSettings(ParseIni(written), generalAgain).complete || !(general == generalAgain)) std::abort();
     return 0;
 }

@@ -183,45 +183,49 @@ TEST(WheelCycle, OpeningResetsFromAnyModeLayerAndHover) {
             }
 }
 
-TEST(WheelCycle, ScrollFlipsOnAnyNonZeroDelta) {
+TEST(WheelCycle, ScrollFlipsOncePerNotchOfSummedDeltas) {
+    // Each case scrolls from a fresh opening on MEDIA; deltas are the signed high words.
     struct Case {
-        uint32_t wParam;
-        bool flips;
+        const char* what;
+        std::vector<int16_t> deltas;
+        std::string layers;  // the layer after each event
     };
     const Case cases[] = {
-        {0x00780000, true},  // +120
-        {0xFF880000, true},  // -120
-        {0x00010000, true},  // +1
-        {0xFFFF0000, true},  // -1
-        {0x80000000, true},  // most negative
-        {0x7FFF0000, true},
-        {0x00F00000, true},  // two notches in one event still flip once
-        {0x00000000, false},
-        {0x0000FFFF, false},  // only the high word is the delta
-        {0x00000078, false},
+        {"one notch up", {120}, "1"},
+        {"one notch down", {-120}, "1"},
+        {"three notches one way", {-120, -120, -120}, "101"},
+        {"ten steps of 12 (fine-grained wheel)", std::vector<int16_t>(10, 12), "0000000001"},
+        {"a change of direction starts again", {100, -100, 100, -30, -90}, "00001"},
+        {"leftover kept in the same direction", {100, 100, 40, 100}, "0100"},
+        {"two notches in one event", {240}, "0"},
+        {"most negative delta: 273 notches", {-32768}, "1"},
+        {"delta 0 is no scroll", {0, 0}, "00"},
     };
-    for (const Case& c : cases)
-        for (int layer : {0, 1})
-            for (int hovered : {-2, -1, 0, 4}) {
-                WheelState s = StateOf(WheelMode::Main, layer, hovered);
-                EXPECT_TRUE(ApplyScroll(s, c.wParam)) << std::hex << c.wParam;
-                EXPECT_EQ(s.layer, c.flips ? 1 - layer : layer) << std::hex << c.wParam;
-                EXPECT_EQ(s.hovered, kHoveredNone) << std::hex << c.wParam;
-                EXPECT_EQ(s.mode, WheelMode::Main);
-            }
-}
-
-TEST(WheelCycle, NotchesAlternateLayers) {
-    WheelState s = StateOf(WheelMode::Main, 0, -1);
-    const int expected[] = {1, 0, 1, 0};
-    for (int notch = 0; notch < 4; ++notch) {
-        ApplyScroll(s, notch % 2 ? 0xFF880000 : 0x00780000);
-        EXPECT_EQ(s.layer, expected[notch]) << "after notch " << notch + 1;
+    for (const Case& c : cases) {
+        WheelState s = StateOf(WheelMode::Main, kLayerWeb, 2);
+        ResetForOpening(s);
+        s.hovered = 2;
+        std::string layers;
+        for (int16_t d : c.deltas) {
+            const int before = s.layer;
+            const bool redraw = ApplyScroll(s, static_cast<uint32_t>(static_cast<uint16_t>(d)) << 16 | 0x1234);
+            layers += static_cast<char>('0' + s.layer);
+            EXPECT_EQ(redraw, s.layer != before) << c.what << ": a redraw exactly when the layer changed";
+            EXPECT_EQ(s.hovered, redraw ? kHoveredNone : 2) << c.what;
+            s.hovered = 2;
+        }
+        EXPECT_EQ(layers, c.layers) << c.what;
+        // Any real scroll makes the press a hold, flip or not.
+        EXPECT_EQ(s.scrolled, c.deltas[0] != 0) << c.what;
     }
-    // Three notches in the same direction leave WEB showing.
+    // The next opening starts the sum afresh.
     WheelState t = StateOf(WheelMode::Main, 0, -1);
-    for (int i = 0; i < 3; ++i) ApplyScroll(t, 0xFF880000);
-    EXPECT_EQ(t.layer, kLayerWeb);
+    ApplyScroll(t, 0x00640000);
+    ResetForOpening(t);
+    ApplyScroll(t, 0x00640000);
+    EXPECT_EQ(t.layer, kLayerMedia);
+    ResetForOpening(t);
+    EXPECT_FALSE(t.scrolled);
 }
 
 TEST(WheelCycle, SubWheelsIgnoreScrolling) {

@@ -10,6 +10,7 @@
 #include "base/log_line.h"
 #include "base/text.h"
 #include "config/config_file.h"
+#include "config/general_settings.h"
 #include "imaging/output_naming.h"
 #include "win_test_util.h"
 
@@ -79,6 +80,7 @@ protected:
         SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(path_.c_str());
         wheelConfig = WheelConfig{};
+        generalSettings = GeneralSettings{};
     }
     void TearDown() override {
         config_.reset();
@@ -114,7 +116,7 @@ TEST_F(ConfigFileTest, FirstLoadWritesTheDefaultsAndLogsTheSave) {
     ApplyDefaultWheelConfig(defaults);
     ASSERT_TRUE(FileExists(path_));
     std::string bytes = ReadFileBytes(path_);
-    EXPECT_EQ(bytes, SerializeWheelConfig(defaults));
+    EXPECT_EQ(bytes, SerializeConfigFile(defaults, GeneralSettings{}));
     EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_NE(bytes.find("[PAGE0]\r\nCount=5\r\nLabel_0=Format Image\r\nTarget_0=action:format\r\n"), std::string::npos);
     EXPECT_EQ(wheelConfig.layers[kLayerMedia].size(), 5u);
@@ -146,6 +148,36 @@ TEST_F(ConfigFileTest, BadWebSectionFallsBackWithoutTouchingTheFile) {
     EXPECT_EQ(wheelConfig.layers[kLayerMedia].size(), 2u);
     EXPECT_EQ(wheelConfig.layers[kLayerWeb].size(), 5u);
     EXPECT_EQ(ReadFileBytes(path_), custom);
+}
+
+TEST_F(ConfigFileTest, EarlierFileGainsTheGeneralDefaultsAndBadValuesAreLoggedAndReplaced) {
+    const std::string layers = "\xEF\xBB\xBF[PAGE0]\r\nCount=2\r\nLabel_0=A\r\nTarget_0=action:pdf\r\nLabel_1=B\r\n"
+                               "Target_1=x\r\n\r\n[PAGE1]\r\nCount=2\r\nLabel_0=W\r\nTarget_0=https://w.example/\r\n"
+                               "Label_1=V\r\nTarget_1=https://v.example/\r\n";
+    struct Case {
+        const char* what;
+        std::string general;
+        std::string after;  // the file after loading
+        GeneralSettings loaded;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"an earlier version's file", "", layers + "\r\n[General]\r\nTapMs=250\r\nExcludedApps=\r\nSkipFullScreen=1\r\n",
+         GeneralSettings{}, "LoadWheelConfig: adding the missing [General] values with their defaults\r\n"},
+        {"complete but bad: loaded as the defaults, the file left as it is",
+         "\r\n[General]\r\nTapMs=fast\r\nExcludedApps=a.exe\r\nSkipFullScreen=1\r\n",
+         layers + "\r\n[General]\r\nTapMs=fast\r\nExcludedApps=a.exe\r\nSkipFullScreen=1\r\n",
+         GeneralSettings{250, L"a.exe", true}, "LoadWheelConfig: [General] TapMs=fast is not a whole number from 0 to 1000, using 250\r\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(path_, layers + c.general);
+        generalSettings = GeneralSettings{1, L"stale.exe", false};
+        LoadWheelConfig();
+        EXPECT_EQ(ReadFileBytes(path_), c.after) << c.what;
+        EXPECT_EQ(generalSettings, c.loaded) << c.what;
+        EXPECT_EQ(wheelConfig.layers[kLayerWeb].size(), 2u) << c.what;
+        EXPECT_NE(ReadFileBytes(TempLogPath()).find(c.logged), std::string::npos) << c.what;
+    }
 }
 
 TEST_F(ConfigFileTest, FailedSaveKeepsTheOldFileWholeAndIsReported) {

@@ -157,9 +157,9 @@ TEST_F(HookThreadTest, SideButtonsAreDecidedAtOnceWhileTheWheelThreadIsBusy) {
         WPARAM wParam;
         LPARAM lParam;
         size_t input;  // the event that caused it
-    } want[] = {{WM_APP_OPENWHEEL, press, foreground, 0}, {WM_APP_WHEELSCROLL, kScrollDownData, 0, 1},
-                {WM_APP_WHEELRELEASE, 0, 0, 2},           {WM_APP_OPENWHEEL, press, foreground, 3},
-                {WM_APP_WHEELRELEASE, 0, 0, 4}};
+    } want[] = {{WM_APP_OPENWHEEL, press, foreground, 0},        {WM_APP_WHEELSCROLL, kScrollDownData, 0, 1},
+                {WM_APP_WHEELRELEASE, MAKEWPARAM(0, XBUTTON1), press, 2}, {WM_APP_OPENWHEEL, press, foreground, 3},
+                {WM_APP_WHEELRELEASE, MAKEWPARAM(0, XBUTTON2), press, 4}};
 
     // The control installs the hook on the busy thread itself, as the program once did: there the
     // events wait for the thread, which shows that this measurement can fail.
@@ -194,7 +194,13 @@ TEST_F(HookThreadTest, SideButtonsAreDecidedAtOnceWhileTheWheelThreadIsBusy) {
             const Injection& cause = sent[want[i].input];
             EXPECT_EQ(queued[i].hwnd, wheelWindow) << i;
             EXPECT_EQ(queued[i].message, want[i].message) << i;
-            EXPECT_EQ(queued[i].wParam, want[i].wParam) << i;
+            // A release carries the button and the time it was held (which only the clock knows).
+            if (want[i].message == WM_APP_WHEELRELEASE) {
+                EXPECT_EQ(HIWORD(queued[i].wParam), HIWORD(want[i].wParam)) << i;
+                EXPECT_LT(LOWORD(queued[i].wParam), 3000u) << i;
+            } else {
+                EXPECT_EQ(queued[i].wParam, want[i].wParam) << i;
+            }
             EXPECT_EQ(queued[i].lParam, want[i].lParam) << i;
             EXPECT_LT(cause.ms, 100.0) << "event " << want[i].input << " waited for the busy thread";
             EXPECT_LT(queued[i].time - cause.tick, 100u) << "message " << i << " was posted late";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "config/general_settings.h"
 #include "config/settings_win.h"
 #include "config/wheel_actions.h"
 #include "fake_tray_win.h"
@@ -106,7 +107,27 @@ TEST_F(SettingsWindowTest, FailedSaveWarnsKeepsTheWindowAndTheFile) {
     EXPECT_TRUE(shownCaption.empty());
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(FakeTray::Saw(L"Pengaturan Tersimpan"));
-    EXPECT_EQ(ReadFileBytes(path_), SerializeWheelConfig(wheelConfig));
+    EXPECT_EQ(ReadFileBytes(path_), SerializeConfigFile(wheelConfig, generalSettings));
+}
+
+TEST_F(SettingsWindowTest, ATapTimeTheFileCannotHoldIsRefusedAndNothingChanges) {
+    static int announced;
+    announced = 0;
+    generalSettingsChanged = [] { ++announced; };
+    generalSettings = GeneralSettings{};
+    OpenSettingsWindow();
+    HWND window = CurrentSettingsWindow();
+    ASSERT_NE(window, nullptr);
+    SetDlgItemTextW(window, IDC_SETTINGS_TAPMS, L"5000");
+    SetDlgItemTextW(window, IDC_SETTINGS_EXCLUDEDAPPS, L"game.exe");
+    Press(IDC_SETTINGS_SAVE, true);
+    EXPECT_EQ(shownCaption, L"Perhatian");
+    EXPECT_NE(shownText.find(L"0 sampai 1000"), std::wstring::npos);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(generalSettings, GeneralSettings{});
+    EXPECT_EQ(announced, 0);
+    EXPECT_FALSE(FakeTray::Saw(L"Pengaturan Tersimpan"));
+    generalSettingsChanged = nullptr;
 }
 
 // The action box: off on the web tab; on the media tab a chosen action fills in its target and,

@@ -87,7 +87,7 @@ protected:
         const WheelMetrics m = MetricsForDpi(wheelState.dpi);
         SendMessageW(wheelWindow, WM_MOUSEMOVE, 0, MAKELPARAM(m.centre - m.centre / 3, m.centre + m.centre / 2));
         ASSERT_EQ(wheelState.hovered, 1);
-        SendMessageW(wheelWindow, WM_APP_WHEELRELEASE, 0, 0);
+        SendMessageW(wheelWindow, WM_APP_WHEELRELEASE, kHeldRelease, 0);
     }
     MediaActionRunner previousRunner = nullptr;
 };
@@ -143,7 +143,7 @@ TEST_F(WheelOpeningTest, EdgesAndCornersKeepTheWheelWholeWithThePointerAtItsCent
         }
         // The sub-wheel opens where the main wheel is.
         SendMessageW(wheelWindow, WM_MOUSEMOVE, 0, MAKELPARAM(m.centre + m.centre / 2, m.centre + 10));
-        SendMessageW(wheelWindow, WM_APP_WHEELRELEASE, 0, 0);
+        SendMessageW(wheelWindow, WM_APP_WHEELRELEASE, kHeldRelease, 0);
         ASSERT_EQ(wheelState.mode, WheelMode::FormatSub) << p.what;
         RECT sub;
         GetWindowRect(wheelWindow, &sub);

@@ -5,7 +5,11 @@
 #include <windows.h>
 
 #include "config/wheel_config.h"
+#include "wheel/side_buttons.h"
 #include "wheel/wheel_win.h"
+
+// A release of M4 held too long for a tap: the wheel dispatches on it.
+inline constexpr WPARAM kHeldRelease = MAKEWPARAM(kHeldTooLong, XBUTTON1);
 
 // Creates the window the first time; afterwards the same window, its state reset.
 inline HWND FreshWheelWindow() {

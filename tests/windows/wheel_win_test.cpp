@@ -135,7 +135,7 @@ TEST_F(WheelWindowTest, OpeningShowsTheWheelCentredOnThePressPointAndHideTrims) 
 TEST_F(WheelWindowTest, ReleaseOnFormatImageOpensTheSubWheelAndBackReturns) {
     SendMessageW(wheelWindow, WM_APP_OPENWHEEL, PackPressPoint({400, 300}), 0);
     SendMessageW(wheelWindow, WM_MOUSEMOVE, 0, MAKELPARAM(250, 180));  // sector 0, "Format Image"
-    SendMessageW(wheelWindow, WM_APP_WHEELRELEASE, 0, 0);
+    SendMessageW(wheelWindow, WM_APP_WHEELRELEASE, kHeldRelease, 0);
     EXPECT_TRUE(IsWindowVisible(wheelWindow));
     EXPECT_EQ(wheelState.mode, WheelMode::FormatSub);
     EXPECT_EQ(wheelState.hovered, kHoveredNone);
@@ -144,7 +144,7 @@ TEST_F(WheelWindowTest, ReleaseOnFormatImageOpensTheSubWheelAndBackReturns) {
     EXPECT_EQ(wheelState.mode, WheelMode::Main);
     EXPECT_TRUE(IsWindowVisible(wheelWindow));
     SendMessageW(wheelWindow, WM_MOUSEMOVE, 0, MAKELPARAM(170, 170));
-    SendMessageW(wheelWindow, WM_APP_WHEELRELEASE, 0, 0);
+    SendMessageW(wheelWindow, WM_APP_WHEELRELEASE, kHeldRelease, 0);
     EXPECT_FALSE(IsWindowVisible(wheelWindow)) << "release on the centre cancels";
     Pump();
 }
@@ -272,7 +272,7 @@ TEST_F(WheelWindowTest, ActionGetsTheTargetsDetectedAtTheOpeningDespiteTheFocusL
     mediaActionRunner = RecordAction;
     SendMessageW(wheelWindow, WM_MOUSEMOVE, 0, MAKELPARAM(170, 60));  // FORMAT's "Kembali" is not here: main wheel
     SendMessageW(wheelWindow, WM_MOUSEMOVE, 0, MAKELPARAM(120, 250)); // sector 1, "Image to PDF"
-    SendMessageW(wheelWindow, WM_APP_WHEELRELEASE, 0, 0);
+    SendMessageW(wheelWindow, WM_APP_WHEELRELEASE, kHeldRelease, 0);
     mediaActionRunner = previous;
     EXPECT_EQ(seenAction, MediaAction::Pdf);
     EXPECT_FALSE(seenVisible) << "the wheel is off the screen while the action runs";
