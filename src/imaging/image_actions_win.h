@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include "base/new_file_win.h"
+
 // Re-encodes every input image as "png", "jpg" (or "jpeg") or "webp" into a new file beside it.
 void ExecuteConvert(const std::wstring& format);
 
@@ -18,6 +20,6 @@ void ExecuteCompress();
 // caller returns at once. False when no job runs.
 bool QueueActionBehindJob(const wchar_t* shortName, std::function<void()> action);
 
-// How an output file is created and written (CREATE_NEW); tests put a stand-in here.
-using ImageFileWriter = DWORD (*)(const wchar_t* path, const uint8_t* data, size_t size);
+// How an output file is written (WriteNewFile); tests put a stand-in here.
+using ImageFileWriter = DWORD (*)(std::wstring& path, const uint8_t* data, size_t size, const NewFileOptions& options);
 extern ImageFileWriter imageFileWriter;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "base/job_win.h"
+#include "base/file_paths.h"
 #include "base/log_line.h"
 #include "base/notify_win.h"
 #include "base/text.h"
@@ -75,8 +76,8 @@ using ScopedView = ScopedNullHandle<void*, &UnmapViewOfFile>;
 
 // Opens a PDF for reading; logs and returns an empty handle when it cannot or when it is empty.
 ScopedHandle OpenPdfFile(const wchar_t* path, unsigned long long& size) {
-    ScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
+    ScopedHandle file(CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         LogMessage(L"  ExecutePdfSplit: Failed to open file, err=%lu", GetLastError());
         return ScopedHandle();
@@ -94,8 +95,8 @@ ScopedHandle OpenPdfFile(const wchar_t* path, unsigned long long& size) {
 // was created and written whole. `describe` logs what went into the file, given its size.
 bool WritePageFile(const std::wstring& basePath, size_t number, const wchar_t* extension, const ImageProducer& produce,
                    const std::function<void(size_t bytes)>& describe) {
-    wchar_t outPath[kOutputPathCapacity];
-    if (!MakeOutputPath(basePath, PageSuffix(number), extension, outPath, kOutputPathCapacity)) {
+    std::wstring outPath;
+    if (!MakeOutputPath(basePath, PageSuffix(number), extension, outPath)) {
         LogMessage(L"  ExecutePdfSplit: No free file name for page %zu of %ls", number, basePath.c_str());
         return false;
     }
@@ -106,21 +107,21 @@ bool WritePageFile(const std::wstring& basePath, size_t number, const wchar_t* e
             return sink(data, size);
         });
     };
-    // The file is created before the stream is read, so a name another program took since it was
-    // chosen can move on to the next one with nothing read yet.
-    DWORD err = pageFileWriter(outPath, counted);
-    for (int retry = 0; (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) && retry < 8; ++retry) {
-        if (!MakeOutputPath(basePath, PageSuffix(number), extension, outPath, kOutputPathCapacity)) break;
-        LogMessage(L"  ExecutePdfSplit: Name taken meanwhile, writing to %ls", outPath);
-        err = pageFileWriter(outPath, counted);
-    }
+    // A name another program took while the page was written moves on to the next free one.
+    NewFileOptions options;
+    options.nextName = [&](std::wstring& path) {
+        if (!MakeOutputPath(basePath, PageSuffix(number), extension, path)) return false;
+        LogMessage(L"  ExecutePdfSplit: Name taken meanwhile, writing to %ls", path.c_str());
+        return true;
+    };
+    const DWORD err = pageFileWriter(outPath, counted, options);
     if (err != 0) {
-        LogMessage(L"  ExecutePdfSplit: Write FAILED for %ls, err=%lu", outPath, err);
+        LogMessage(L"  ExecutePdfSplit: Write FAILED for %ls, err=%lu", outPath.c_str(), err);
         return false;
     }
     describe(bytes);
-    AnnounceCreated(outPath);
-    LogMessage(L"  ExecutePdfSplit: Created image %ls", outPath);
+    AnnounceCreated(outPath.c_str());
+    LogMessage(L"  ExecutePdfSplit: Created image %ls", outPath.c_str());
     return true;
 }
 
@@ -353,45 +354,60 @@ std::optional<PageImage> PrepareJpegPage(const wchar_t* path, const ImageEncoder
     return page;
 }
 
-bool WritePdfFile(const wchar_t* path, std::span<const PageImage> pages, const SinkFilter& filter) {
-    ScopedHandle file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        LogMessage(L"ExecutePdf: CreateFileW FAILED for %ls, err=%lu", path, GetLastError());
-        return false;
-    }
+namespace {
+
+// The sink into the partial PDF, through `filter` when a test gives one; the first failed write's
+// error is kept in `writeError`.
+ByteSink PdfFileSink(NewFile& file, DWORD& writeError, const SinkFilter& filter) {
     const ByteSink fileSink = [&file](const void* data, uint32_t size) {
-        DWORD written = 0;
-        if (!WriteFile(file.get(), data, size, &written, nullptr)) return false;
-        if (written != size) {
-            SetLastError(ERROR_WRITE_FAULT);
-            return false;
-        }
-        return true;
+        if (file.Write(data, size)) return true;
+        SetLastError(file.error());
+        return false;
     };
     const ByteSink inner = filter ? filter(fileSink) : fileSink;
-    DWORD writeError = 0;
-    const ByteSink sink = [&inner, &writeError](const void* data, uint32_t size) {
+    return [inner, &writeError](const void* data, uint32_t size) {
         if (inner(data, size)) return true;
-        writeError = GetLastError();
+        if (writeError == 0) writeError = GetLastError();
         return false;
     };
-    const PdfWriteResult result = WriteImagePdf(sink, pages);
-    const bool closed = CloseHandle(file.release()) != FALSE;
-    if (result.complete && !closed) writeError = GetLastError();
+}
 
-    if (!result.complete || !closed) {
+// Gives a PDF written whole its name, or removes what was written. Logs the outcome.
+bool CommitPdfFile(NewFile& file, const PdfWriteResult& result, DWORD writeError, std::wstring& path,
+                   const NewFileOptions& options) {
+    DWORD err = writeError;
+    if (!result.complete) {
         if (result.refusal != PageRefusal::None) {
             LogMessage(L"ExecutePdf: Page %zu refused: %hs", result.refusedPage + 1, PageRefusalText(result.refusal));
-            writeError = ERROR_INVALID_DATA;
-        } else if (writeError == 0) {
-            writeError = ERROR_FILE_TOO_LARGE;  // the writer stopped before offsets outgrew the format
+            err = ERROR_INVALID_DATA;
+        } else if (err == 0) {
+            err = ERROR_FILE_TOO_LARGE;  // the writer stopped before offsets outgrew the format
         }
-        LogMessage(L"ExecutePdf: Write FAILED for %ls, err=%lu", path, writeError);
-        if (!DeleteFileW(path)) LogMessage(L"ExecutePdf: DeleteFileW FAILED for %ls, err=%lu", path, GetLastError());
+    } else {
+        err = file.Finish(path, options);
+    }
+    if (err != 0) {
+        file.Drop();
+        LogMessage(L"ExecutePdf: Write FAILED for %ls, err=%lu", path.c_str(), err);
         return false;
     }
     LogMessage(L"ExecutePdf: Finished successfully. Total %zu bytes written.", static_cast<size_t>(result.bytesWritten));
     return true;
+}
+
+}  // namespace
+
+bool WritePdfFile(const wchar_t* path, std::span<const PageImage> pages, const SinkFilter& filter) {
+    std::wstring target = path;
+    NewFile file;
+    if (const DWORD err = file.Create(FolderOf(target)); err != 0) {
+        LogMessage(L"ExecutePdf: CreateFileW FAILED for %ls, err=%lu", path, err);
+        return false;
+    }
+    DWORD writeError = 0;
+    const ByteSink sink = PdfFileSink(file, writeError, filter);
+    const PdfWriteResult result = WriteImagePdf(sink, pages);
+    return CommitPdfFile(file, result, writeError, target, {});
 }
 
 namespace {
@@ -404,12 +420,24 @@ void RunPdfExport() {
     }
     LogMessage(L"ExecutePdf: Starting PDF export for %zu targets", inputs.size());
 
+    // Each page goes into the file as soon as it is ready, so a long list holds a few pages at a
+    // time, never all of them. The file is written beside the first input under a partial name and
+    // named only when its last page is in.
+    const std::wstring folder = FolderOf(inputs.front());
+    NewFile file;
+    if (const DWORD err = file.Create(folder); err != 0) {
+        LogMessage(L"ExecutePdf: CreateFileW FAILED for %ls, err=%lu", folder.c_str(), err);
+        return;
+    }
+    DWORD writeError = 0;
+    const ByteSink sink = PdfFileSink(file, writeError, {});
+    PdfPageStream pdf(sink);
+
     const QualityParameter quality(kPdfJpegQuality);
     // Looked up once for the batch; without the platform's encoder only libjpeg-turbo is left.
     const ImageEncoder encoder = FindImageEncoder(L"image/jpeg", quality.get());
-    // Pages are made on worker threads and collected in input order.
+    // Pages are made on worker threads and written in input order.
     std::vector<std::optional<PageImage>> prepared(inputs.size());
-    std::vector<PageImage> pages;
     RunOrderedBatch(
         L"Image to PDF", inputs.size(),
         [&](size_t i) {
@@ -417,25 +445,36 @@ void RunPdfExport() {
             prepared[i] = PrepareJpegPage(inputs[i].c_str(), encoder);
         },
         [&](size_t i) {
-            if (prepared[i]) pages.push_back(std::move(*prepared[i]));
+            if (prepared[i] && !pdf.failed()) {
+                const PageRefusal refusal = pdf.AddPage(*prepared[i]);
+                if (refusal != PageRefusal::None)
+                    LogMessage(L"  ExecutePdf: Page refused for %ls: %hs", inputs[i].c_str(), PageRefusalText(refusal));
+            }
             prepared[i].reset();
         });
-    if (pages.empty()) {
+    if (pdf.pages() == 0 && !pdf.failed()) {
         LogMessage(L"ExecutePdf: No valid images processed. PDF creation cancelled.");
         ShowNothingWrittenBalloon(L"Image to PDF", inputs.size());
         return;
     }
 
     // Named after the first input, whether or not that one became a page.
-    wchar_t outPath[kOutputPathCapacity];
-    if (!MakeOutputPath(inputs.front(), L"-merged", L"pdf", outPath, kOutputPathCapacity)) {
+    std::wstring outPath;
+    if (!MakeOutputPath(inputs.front(), L"-merged", L"pdf", outPath)) {
         LogMessage(L"ExecutePdf: No free output file name for %ls", inputs.front().c_str());
         return;
     }
-    LogMessage(L"ExecutePdf: Output file -> %ls", outPath);
-    if (!WritePdfFile(outPath, pages)) return;
+    LogMessage(L"ExecutePdf: Output file -> %ls", outPath.c_str());
+    NewFileOptions options;
+    options.nextName = [&](std::wstring& path) {
+        if (!MakeOutputPath(inputs.front(), L"-merged", L"pdf", path)) return false;
+        LogMessage(L"ExecutePdf: Name taken meanwhile, writing to %ls", path.c_str());
+        return true;
+    };
+    const PdfWriteResult result = pdf.Finish();
+    if (!CommitPdfFile(file, result, writeError, outPath, options)) return;
 
-    AnnounceCreated(outPath);
+    AnnounceCreated(outPath.c_str());
     PathParts parts;
     if (SplitPathParts(outPath, parts)) AnnounceFolderOf(parts);
     wchar_t text[256];

@@ -192,11 +192,14 @@ TEST_F(PdfSplitTest, LosslessPagesBecomePngsWithTheirExactPixels) {
     EXPECT_TRUE(Logged(L"  ExecutePdfSplit: Created image " + Path(L"mixed-page-05.png")));
 }
 
-DWORD FailAfterFirstPiece(const wchar_t* path, const ImageProducer& produce) {
+DWORD FailAfterFirstPiece(std::wstring& path, const ImageProducer& produce, const NewFileOptions& options) {
     size_t pieces = 0;
-    return WriteStreamedFile(path, [&](const ChunkSink& sink) {
-        return produce([&](const uint8_t* data, size_t size) { return ++pieces < 2 && sink(data, size); });
-    });
+    return WriteStreamedFile(
+        path,
+        [&](const ChunkSink& sink) {
+            return produce([&](const uint8_t* data, size_t size) { return ++pieces < 2 && sink(data, size); });
+        },
+        options);
 }
 
 TEST_F(PdfSplitTest, AnImageCutShortLeavesNoFile) {
@@ -263,14 +266,11 @@ TEST_F(PdfSplitTest, CorpusFromOtherProgramsSplitsForTheJudge) {
 
 namespace {
 
-// Takes the chosen name just before the split creates it, as another program might.
-DWORD TakeNameFirst(const wchar_t* path, const ImageProducer& produce) {
+// Takes the chosen name while the split writes the page, as another program might.
+DWORD TakeNameFirst(std::wstring& path, const ImageProducer& produce, const NewFileOptions& options) {
     static int taken = 0;
-    if (taken++ == 0) {
-        WriteFileBytes(path, "another program's file");
-        return ERROR_FILE_EXISTS;
-    }
-    return WriteStreamedFile(path, produce);
+    if (taken++ == 0) WriteFileBytes(path, "another program's file");
+    return WriteStreamedFile(path, produce, options);
 }
 
 TEST_F(PdfSplitTest, ANameTakenMeanwhileMovesOnToTheNext) {

@@ -47,6 +47,20 @@ inline bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
     return ok;
 }
 
+// The names in a folder that match `pattern`, hidden ones included ("." and ".." left out).
+inline std::vector<std::wstring> FilesIn(const std::wstring& folder, const wchar_t* pattern = L"*") {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW((folder + L"\\" + pattern).c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = fd.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+    return names;
+}
+
 inline std::string NarrowPath(const std::wstring& path) { return WideToUtf8(path); }
 
 inline HRESULT SHGetFolderPathWrapper(wchar_t (&out)[MAX_PATH]) {
