@@ -253,8 +253,15 @@ std::optional<PageImage> PassThroughJpegPage(const wchar_t* path) {
     if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) return std::nullopt;
     // A sideways photo is turned by moving its blocks, where its size allows that exactly.
     const int orientation = ReadJpegExifOrientation(bytes.data(), bytes.size());
-    std::optional<std::vector<uint8_t>> stripped = orientation > 1 ? TurnJpegUpright(bytes.data(), bytes.size(), orientation)
-                                                                   : StripJpegMetadata(bytes.data(), bytes.size());
+    const size_t fileSize = bytes.size();
+    std::optional<std::vector<uint8_t>> stripped;
+    if (orientation > 1) {
+        stripped = TurnJpegUpright(bytes.data(), bytes.size(), orientation);
+    } else if (const std::optional<size_t> kept = StripJpegMetadataInPlace(bytes.data(), bytes.size())) {
+        // In the file's own buffer: a photo is never held twice.
+        bytes.resize(*kept);
+        stripped = std::move(bytes);
+    }
     if (!stripped) return std::nullopt;
     const std::optional<JpegFrameInfo> frame = ReadJpegFrameInfo(stripped->data(), stripped->size());
     if (!frame) return std::nullopt;
@@ -267,7 +274,7 @@ std::optional<PageImage> PassThroughJpegPage(const wchar_t* path) {
     if (orientation > 1) {
         LogMessage(L"  ExecutePdf: JPEG turned upright without re-encoding (orientation %d)", orientation);
     } else {
-        LogMessage(L"  ExecutePdf: JPEG kept as it is, %zu bytes of metadata left out", bytes.size() - page.jpeg.size());
+        LogMessage(L"  ExecutePdf: JPEG kept as it is, %zu bytes of metadata left out", fileSize - page.jpeg.size());
     }
     return page;
 }
