@@ -12,10 +12,10 @@
 #include "base/file_paths.h"
 #include "base/gdiplus_flat.h"
 #include "base/log_line.h"
+#include "base/new_file_win.h"
 #include "base/notify_win.h"
 #include "base/text.h"
 #include "capture/clipboard_win.h"
-#include "base/new_file_win.h"
 #include "imaging/codec_win.h"
 
 const wchar_t kCopiedTitle[] = L"Screenshot Disalin";
