@@ -103,7 +103,15 @@ bool NewFile::Write(const void* data, size_t size) {
 
 DWORD NewFile::Place(const std::wstring& path, bool replace) {
     if (!moveByName_) {
-        const DWORD err = RenameByHandle(file_.get(), SystemPath(path), replace);
+        DWORD err = RenameByHandle(file_.get(), SystemPath(path), replace);
+        if (err == ERROR_SUCCESS || err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) return err;
+        // A file system that will not rename a file marked for deletion gets it unmarked; from here
+        // on a crash before the rename can leave the partial file, hidden.
+        if (removedOnClose_) {
+            if (!SetRemoveOnClose(file_.get(), false)) return LastErrorOr(ERROR_WRITE_FAULT);
+            removedOnClose_ = false;
+            err = RenameByHandle(file_.get(), SystemPath(path), replace);
+        }
         if (!RenameUnsupported(err)) return err;
         // Renamed by name from now on: the handle has to go first.
         moveByName_ = true;
@@ -124,11 +132,11 @@ DWORD NewFile::Finish(std::wstring& path, const NewFileOptions& options) {
         Fail(LastErrorOr(ERROR_WRITE_FAULT));
         return error_;
     }
-    if (removedOnClose_ && !SetRemoveOnClose(file_.get(), false)) {
-        Fail(LastErrorOr(ERROR_WRITE_FAULT));
-        return error_;
-    }
-    removedOnClose_ = false;
+    // Visible from here, yet still marked: if the program ends before the mark is cleared below,
+    // the system removes the file, under whichever name it has by then.
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+    SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic);
     DWORD placeError = ERROR_SUCCESS;
     const PlaceResult placed = PlaceUnderFreeName(
         path,
@@ -140,23 +148,24 @@ DWORD NewFile::Finish(std::wstring& path, const NewFileOptions& options) {
         },
         options.nextName);
     if (placed != PlaceResult::Placed) {
-        if (file_) removedOnClose_ = SetRemoveOnClose(file_.get(), true);
+        if (file_ && !removedOnClose_) removedOnClose_ = SetRemoveOnClose(file_.get(), true);
         Fail(placeError == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : placeError);
         return error_;
     }
     partial_ = path;
-    // Visible only now: a file cut off between the rename and here is whole, just still hidden.
-    if (file_) {
-        FILE_BASIC_INFO basic = {};
-        basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
-        SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic);
-        const bool closed = CloseHandle(file_.release()) != FALSE;
-        partial_.clear();
-        if (!closed) return error_ = LastErrorOr(ERROR_WRITE_FAULT);
-    } else {
-        SetFileAttributesW(SystemPath(path).c_str(), FILE_ATTRIBUTE_ARCHIVE);
-        partial_.clear();
+    if (!file_) {
+        partial_.clear();  // moved by name, unmarked before
+        return ERROR_SUCCESS;
     }
+    if (removedOnClose_ && !SetRemoveOnClose(file_.get(), false)) {
+        // It would go with the handle: the output is lost, but nothing cut off is left.
+        Fail(LastErrorOr(ERROR_WRITE_FAULT));
+        return error_;
+    }
+    removedOnClose_ = false;
+    const bool closed = CloseHandle(file_.release()) != FALSE;
+    partial_.clear();
+    if (!closed) return error_ = LastErrorOr(ERROR_WRITE_FAULT);
     return ERROR_SUCCESS;
 }
 

@@ -1,9 +1,9 @@
 // The one writer of output files (images, PDFs, split pages, screenshots): a file shows up under
 // its name only when it is whole. It is written under a hidden partial name in its own folder,
-// marked for deletion while it is written, so that the system removes it if the program ends for
-// any reason (a crash, a kill, a sign-out) and only a power cut can leave one behind, hidden and
-// recognisable by its name; it is flushed, unmarked and renamed into place at the end, never over
-// an existing file unless the user chose to replace it. Win32 side.
+// marked for deletion, so that the system removes it if the program ends for any reason (a crash,
+// a kill, a sign-out) and only a power cut can leave one behind, hidden and recognisable by its
+// name. At the end it is flushed, renamed into place (never over an existing file unless the user
+// chose to replace it) and only then unmarked. Win32 side.
 #pragma once
 
 #include <windows.h>
