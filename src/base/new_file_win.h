@@ -54,9 +54,6 @@ public:
     void Drop();
 
     DWORD error() const { return error_; }
-    bool open() const { return static_cast<bool>(file_); }
-    // Where the file is while it is written.
-    const std::wstring& partialPath() const { return partial_; }
 
 private:
     bool Put(const uint8_t* data, size_t size);

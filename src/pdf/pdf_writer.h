@@ -79,7 +79,6 @@ public:
 
     size_t pages() const { return pageCount_; }
     bool failed() const { return failed_; }
-    uint64_t bytesWritten() const { return counter_; }
 
 private:
     bool Write(const void* data, size_t size);
