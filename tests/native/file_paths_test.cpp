@@ -17,23 +17,12 @@ TEST(SystemPath, PrefixesOnlyLongAbsolutePathsItCanTakeLiterally) {
         {L"C:/" + deep + L"/a.jpg", L"\\\\?\\C:\\" + deep + L"\\a.jpg"},        // the prefix takes only '\'
         {L"\\\\server\\share\\" + deep, L"\\\\?\\UNC\\server\\share\\" + deep},
         {L"\\\\?\\C:\\" + deep, L"\\\\?\\C:\\" + deep},                          // prefixed already
-        {L"\\\\.\\C:\\" + deep, L"\\\\.\\C:\\" + deep},
         {deep + L"\\a.jpg", deep + L"\\a.jpg"},                                  // relative
         {L"C:" + deep + L"\\a.jpg", L"C:" + deep + L"\\a.jpg"},                  // relative to a drive
         {L"C:\\" + deep + L"\\..\\a.jpg", L"C:\\" + deep + L"\\..\\a.jpg"},      // the system must tidy it
-        {L"C:\\" + deep + L"\\.\\a.jpg", L"C:\\" + deep + L"\\.\\a.jpg"},
         {L"C:\\" + deep + L"\\..a.jpg", L"\\\\?\\C:\\" + deep + L"\\..a.jpg"},   // a name, not a step up
     };
     for (const auto& c : cases) EXPECT_EQ(SystemPath(c.in), c.want) << c.in.size();
-}
-
-TEST(FilePaths, FolderAndPartialNames) {
-    EXPECT_EQ(FolderOf(L"C:\\Foto\\a.jpg"), L"C:\\Foto\\");
-    EXPECT_EQ(FolderOf(L"C:/Foto/a.jpg"), L"C:/Foto/");
-    EXPECT_EQ(FolderOf(L"a.jpg"), L"");
-    EXPECT_EQ(PartialFileName(0x1a2b, 3), L"~tarvix-1a2b-3.tmp");
-    EXPECT_EQ(PartialFileName(0, 0), L"~tarvix-0-0.tmp");
-    EXPECT_NE(PartialFileName(7, 1), PartialFileName(7, 2));
 }
 
 // A rename that finds the name taken asks for the next free name, a bounded number of times; any

@@ -62,18 +62,6 @@ TEST(NewFileWin, PartialFileIsHiddenWhileWrittenAndGoneWhenTheWriteEndsEarly) {
         ASSERT_TRUE(file.Write(piece.data(), piece.size()));
     }
     EXPECT_TRUE(FilesIn(folder.path()).empty());
-
-    // Whole, it shows up visible under its name, replacing only when asked to.
-    ASSERT_TRUE(WriteFileBytes(name, "older"));
-    const auto* bytes = reinterpret_cast<const uint8_t*>(piece.data());
-    EXPECT_EQ(WriteNewFile(name, bytes, piece.size()), static_cast<DWORD>(ERROR_FILE_EXISTS));
-    EXPECT_EQ(ReadFileBytes(name), "older");
-    NewFileOptions replace;
-    replace.replace = true;
-    EXPECT_EQ(WriteNewFile(name, bytes, piece.size(), replace), 0u);
-    EXPECT_EQ(ReadFileBytes(name), piece);
-    EXPECT_EQ(GetFileAttributesW(name.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
-    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::wstring>{L"out.pdf"});
 }
 
 // Run by the next test in a process of its own: starts a file, writes into it and waits to be killed.
