@@ -67,11 +67,9 @@ int main() {
     // The names the action will choose, worked out the same way beforehand.
     std::vector<std::wstring> outputs;
     for (const std::wstring& photo : photos) {
-        wchar_t output[kOutputPathCapacity];
-        if (!MakeOutputPath(photo, compress ? L"-compressed" : L"-merged", compress ? L"jpg" : L"pdf", output,
-                            kOutputPathCapacity))
-            return 1;
-        outputs.emplace_back(output);
+        std::wstring output;
+        if (!MakeOutputPath(photo, compress ? L"-compressed" : L"-merged", compress ? L"jpg" : L"pdf", output)) return 1;
+        outputs.push_back(output);
         if (!compress) break;
     }
 

@@ -4,7 +4,9 @@
 # files in the same run: ImageMagick's `convert <photos> -quality 85 out.pdf` and img2pdf for the
 # PDF, ImageMagick's `convert <photo> -sampling-factor 2x2 -quality 60 <out>` one file after another for
 # Compress.
-# Prints seconds per page or file, the ratios, the sizes and the peak memory of each.
+# Prints seconds per page or file, the ratios, the sizes and the peak memory of each. Then Images to
+# PDF alone on 200 photos (the 20 under ten names each, as hard links), whose peak working set must
+# stay near a few pages whatever the number of photos (goal: under 64 MB).
 # Usage: scripts/bench_images_wine.sh [Windows build folder, default build/windows] [runs, default 3]
 #
 # Debian's ImageMagick policy forbids writing PDF. convert gets a private policy that allows it,
@@ -33,6 +35,15 @@ while [ "$i" -le "$count" ]; do
     i=$((i + 1))
 done
 rm -f "$photos"/*-merged*.pdf
+many="$build/bench-photos-200"
+mkdir -p "$many"
+rm -f "$many"/*-merged*.pdf
+i=1
+while [ "$i" -le 200 ]; do
+    copy=$(printf '%s/photo-%03d.jpg' "$many" "$i")
+    [ -f "$copy" ] || ln "$(printf '%s/photo-%02d.jpg' "$photos" $(( (i - 1) % count + 1 )))" "$copy"
+    i=$((i + 1))
+done
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -43,12 +54,15 @@ export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}" WINEARCH=win64 WINEDEBUG=-a
 folder=$(winepath -w "$photos")
 : > "$tmp/ours"
 : > "$tmp/ours-compress"
+: > "$tmp/ours-200"
 i=0
 while [ "$i" -lt "$runs" ]; do
     wine "$build/winbench_pdf.exe" "$folder" pdf > "$tmp/run" || { cat "$tmp/run"; exit 1; }
     cat "$tmp/run" >> "$tmp/ours"
     wine "$build/winbench_pdf.exe" "$folder" compress > "$tmp/run" || { cat "$tmp/run"; exit 1; }
     cat "$tmp/run" >> "$tmp/ours-compress"
+    wine "$build/winbench_pdf.exe" "$(winepath -w "$many")" pdf > "$tmp/run" || { cat "$tmp/run"; exit 1; }
+    cat "$tmp/run" >> "$tmp/ours-200"
     i=$((i + 1))
 done
 
@@ -122,7 +136,8 @@ convertPages=$(pdfinfo "$tmp/out.pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }'
 
 awk -v count="$count" -v runs="$runs" -v convertPages="$convertPages" -v magickMb="$magickMb" \
     -v oursFile="$tmp/ours" -v theirsFile="$tmp/theirs" -v img2pdfFile="$tmp/img2pdf" \
-    -v oursCompressFile="$tmp/ours-compress" -v theirsCompressFile="$tmp/theirs-compress" '
+    -v oursCompressFile="$tmp/ours-compress" -v theirsCompressFile="$tmp/theirs-compress" \
+    -v ours200File="$tmp/ours-200" '
     function best(file, key,   line, f, v, b) {
         b = -1
         while ((getline line < file) > 0) { split(line, f, " "); if (f[1] == key) { v = f[2] + 0; if (b < 0 || v < b) b = v } }
@@ -157,4 +172,9 @@ awk -v count="$count" -v runs="$runs" -v convertPages="$convertPages" -v magickM
         printf "size ratio (ours / convert): %.3f\n", best(oursCompressFile, "output_mb") / magickMb
         printf "our peak working set:    %7.1f MB\n", worst(oursCompressFile, "peak_working_set_mb")
         printf "convert peak resident:   %7.1f MB (one file)\n", worst(theirsCompressFile, "peak_rss_kb") / 1024
+        o200 = best(ours200File, "seconds") / 200
+        peak200 = worst(ours200File, "peak_working_set_mb")
+        printf "\nimages to PDF, 200 photos of 4000x3000, best of %d runs\n", runs
+        printf "ours under Wine:         %7.3f s per page (%.2f s in all), output %.1f MB\n", o200, o200 * 200, best(ours200File, "output_mb")
+        printf "our peak working set:    %7.1f MB (goal: under 64 MB) %s\n", peak200, peak200 < 64 ? "met" : "NOT MET"
     }'

@@ -9,8 +9,10 @@
 #include <utility>
 
 #include "base/file_dialog_win.h"
+#include "base/file_paths.h"
 #include "base/gdiplus_flat.h"
 #include "base/log_line.h"
+#include "base/new_file_win.h"
 #include "base/notify_win.h"
 #include "base/text.h"
 #include "capture/clipboard_win.h"
@@ -61,36 +63,33 @@ void ReportSaveFailure(const wchar_t* path) {
     ShowTrayBalloon(L"Screenshot Gagal Disimpan", text);
 }
 
-// Writes next to the target and then puts the new file in its place, so a write that fails
-// half-way (a full disk) leaves the file the user chose to replace as it was.
+// The user chose the name in the save dialog, which asked before an existing file is replaced:
+// the new file is written beside it and takes its place only when whole, so a write that fails
+// half-way (a full disk) leaves the old one as it was.
 DWORD WriteReplacing(const wchar_t* path, const std::vector<uint8_t>& bytes) {
-    std::wstring folder = path;
-    const size_t slash = folder.find_last_of(L"\\/");
-    folder = slash == std::wstring::npos ? std::wstring(L".") : folder.substr(0, slash + 1);
-    wchar_t temp[MAX_PATH];
-    if (!GetTempFileNameW(folder.c_str(), L"tvx", 0, temp)) return GetLastError();
-    DeleteFileW(temp);  // WriteNewFile makes it afresh and removes it again on failure
-    if (DWORD err = WriteNewFile(temp, bytes.data(), bytes.size()); err != ERROR_SUCCESS) return err;
-    if (!MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING)) {
-        const DWORD err = GetLastError();
-        DeleteFileW(temp);
-        return err == ERROR_SUCCESS ? ERROR_WRITE_FAULT : err;
-    }
-    return ERROR_SUCCESS;
+    std::wstring target = path;
+    NewFileOptions options;
+    options.replace = true;
+    return WriteNewFile(target, bytes.data(), bytes.size(), options);
 }
 
 // The save dialog: one PNG filter, no default extension (a name typed without ".png" is kept
 // as typed), and the dialog's own prompt before an existing file is replaced.
-bool AskSavePath(const wchar_t* action, const wchar_t* suggested, wchar_t (&path)[MAX_PATH]) {
-    FormatText(path, MAX_PATH, L"%ls", suggested);
+bool AskSavePath(const wchar_t* action, const wchar_t* suggested, std::wstring& path) {
+    // Room for a path as long as the system takes: a folder deep below the 260-character limit.
+    std::vector<wchar_t> buffer(kMaxSystemPath + 1, L'\0');
+    FormatText(buffer.data(), buffer.size(), L"%ls", suggested);
     OPENFILENAMEW ofn = {sizeof(ofn)};
     ofn.lpstrFilter = L"PNG Image (*.png)\0*.png\0";
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
     // Opened from the hidden wheel: the hook brings it to the front with the keyboard in the name box.
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLESIZING;
     ofn.lpfnHook = KeyboardTakingHook;
-    if (GetSaveFileNameW(&ofn)) return true;
+    if (GetSaveFileNameW(&ofn)) {
+        path = buffer.data();
+        return true;
+    }
     if (const DWORD err = CommDlgExtendedError(); err != 0) LogMessage(L"%ls: save dialog FAILED, err=%lu", action, err);
     return false;
 }
@@ -339,9 +338,9 @@ void OfferScreenshot(const wchar_t* action, HBITMAP picture, const SelectionRect
     if (crop && CopyBitmapToClipboard(action, crop.get(), area.width, area.height, png))
         ShowTrayBalloon(kCopiedTitle, kCopiedText);
     crop.reset();
-    wchar_t path[MAX_PATH];
+    std::wstring path;
     if (!AskSavePath(action, suggested, path)) return;
-    WriteScreenshotPng(action, png, path);
+    WriteScreenshotPng(action, png, path.c_str());
 }
 
 void StartAreaCrop() {

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "base/file_paths.h"
 #include "base/log_line.h"
 #include "base/win_handles.h"
 #include "imaging/exif_orientation.h"
@@ -34,10 +35,16 @@ using MallocBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
 MallocBuffer Allocate(size_t size) { return MallocBuffer(static_cast<uint8_t*>(std::malloc(size))); }
 
+// Opens an input however long its path, and lets others go on reading, writing or renaming it.
+ScopedHandle OpenForReading(const wchar_t* path) {
+    return ScopedHandle(CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 int OrientationFromFile(const wchar_t* path) {
     if (!path) return 0;
-    ScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle file = OpenForReading(path);
     if (!file) return 0;
     std::unique_ptr<uint8_t[]> head(new (std::nothrow) uint8_t[kExifProbeBytes]);
     if (!head) return 0;
@@ -68,8 +75,7 @@ bool PaletteHasAlpha(GpImage* image) {
 // really a PNG still goes to GDI+.
 enum class FileKind { Other, Webp, Jpeg };
 FileKind KindOfFile(const wchar_t* path) {
-    ScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle file = OpenForReading(path);
     if (!file) return FileKind::Other;
     uint8_t head[12];
     DWORD got = 0;
@@ -132,8 +138,7 @@ bool OpenWithWic(const wchar_t* path, GdipImageHolder& image) {
 
 DWORD ReadWholeFile(const wchar_t* path, std::vector<uint8_t>& bytes, unsigned long long maxBytes) {
     bytes.clear();
-    ScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle file = OpenForReading(path);
     if (!file) return GetLastError();
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(file.get(), &size)) return GetLastError();
@@ -192,7 +197,7 @@ GpStatus OpenImageFile(const wchar_t* path, GdipImageHolder& image) {
         status = OpenWebp(path, image);
     } else {
         GpBitmap* bitmap = nullptr;
-        status = GdipCreateBitmapFromFile(path, &bitmap);
+        status = GdipCreateBitmapFromFile(SystemPath(path).c_str(), &bitmap);
         // Whatever the library handed out is released, also on a failed status.
         GdipImageHolder opened(bitmap);
         if (status == Ok && !opened) status = Gdiplus::GenericError;
@@ -367,62 +372,6 @@ EncodeResult EncodeToMemory(GpImage* image, const CLSID& encoder, const Gdiplus:
     bytes.assign(begin, begin + length);
     result.hr = S_OK;
     return result;
-}
-
-DWORD WriteStreamedFile(const wchar_t* path, const ChunkProducer& produce) {
-    if (!path) return ERROR_INVALID_PARAMETER;
-    ScopedHandle file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    // Not created by us (it exists, or the folder is missing): nothing of ours to remove.
-    if (!file) return GetLastError();
-
-    DWORD err = ERROR_SUCCESS;
-    const auto put = [&](const uint8_t* data, size_t size) {
-        while (size > 0) {
-            const DWORD chunk = static_cast<DWORD>(size > 0x40000000 ? 0x40000000 : size);
-            DWORD written = 0;
-            if (!WriteFile(file.get(), data, chunk, &written, nullptr)) {
-                err = GetLastError();
-                if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
-                return false;
-            }
-            if (written != chunk) {
-                err = ERROR_WRITE_FAULT;
-                return false;
-            }
-            data += chunk;
-            size -= chunk;
-        }
-        return true;
-    };
-    // Pieces may come small (the PDF library reads 10 KB at a time); they go out in large writes.
-    std::vector<uint8_t> pending;
-    const ChunkSink sink = [&](const uint8_t* data, size_t size) {
-        if (pending.size() + size > kFileBufferBytes) {
-            if (!put(pending.data(), pending.size())) return false;
-            pending.clear();
-            if (size >= kFileBufferBytes) return put(data, size);
-        }
-        pending.insert(pending.end(), data, data + size);
-        return true;
-    };
-    // A stream that cannot be given in full is invalid data, not a disk failure.
-    if (!produce(sink)) {
-        if (err == ERROR_SUCCESS) err = ERROR_INVALID_DATA;
-    } else if (!pending.empty()) {
-        put(pending.data(), pending.size());
-    }
-    if (!CloseHandle(file.release()) && err == ERROR_SUCCESS) {
-        err = GetLastError();
-        if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
-    }
-    // Leave no half-written file behind.
-    if (err != ERROR_SUCCESS) DeleteFileW(path);
-    return err;
-}
-
-DWORD WriteNewFile(const wchar_t* path, const uint8_t* data, size_t size) {
-    if (!data && size > 0) return ERROR_INVALID_PARAMETER;
-    return WriteStreamedFile(path, [&](const ChunkSink& sink) { return size == 0 || sink(data, size); });
 }
 
 ImageEncoder FindImageEncoder(const wchar_t* mimeType, const Gdiplus::EncoderParameters* params) {

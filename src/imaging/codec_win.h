@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/chunk_sink.h"
 #include "base/gdiplus_flat.h"
+#include "base/new_file_win.h"
 
 // Index of the first encoder whose MIME type equals `mimeType` exactly, with its identifier in
 // *clsid; -1 when there is none (then *clsid is left as it was).
@@ -88,15 +88,3 @@ ImageEncoder FindImageEncoder(const wchar_t* mimeType, const Gdiplus::EncoderPar
 // Encodes with whichever encoder was chosen. A libwebp failure is reported as a failed save
 // whose status is libwebp's error code.
 EncodeResult EncodeImage(GpImage* image, const ImageEncoder& encoder, std::vector<uint8_t>& bytes);
-
-// Large enough to save most system calls, small enough that a read and a write buffer and a
-// library's own stay in the processor's cache: 1 MiB buffers made the PDF split a third slower.
-constexpr size_t kFileBufferBytes = 256 << 10;
-
-// Creates `path` as a new file, never over an existing one, and fills it through `produce`, piece
-// by piece, in large writes. A stream that cannot be given whole is ERROR_INVALID_DATA. On any
-// failure the partial file is removed. Returns 0 or the system error code.
-DWORD WriteStreamedFile(const wchar_t* path, const ChunkProducer& produce);
-
-// WriteStreamedFile of bytes held in memory.
-DWORD WriteNewFile(const wchar_t* path, const uint8_t* data, size_t size);

@@ -111,36 +111,37 @@ void EncodeOne(const ImageRun& run, const ImageEncoder& encoder, const std::wstr
 // Returns true when the file was written.
 bool CommitOne(const ImageRun& run, const std::wstring& input, FileWork& work) {
     if (!work.opened) return false;
-    wchar_t output[kOutputPathCapacity];
-    if (!MakeOutputPath(input, run.suffix, run.extension, output, kOutputPathCapacity)) {
+    std::wstring output;
+    if (!MakeOutputPath(input, run.suffix, run.extension, output)) {
         LogMessage(L"  No free output name for %ls, skipped", input.c_str());
         return false;
     }
-    LogMessage(L"  Saving %ls to: %ls", run.verb, output);
+    LogMessage(L"  Saving %ls to: %ls", run.verb, output.c_str());
     if (work.flattenStatus != Ok) {
-        LogMessage(L"  %ls FAILED for %ls, status=%d", run.verdict, output, static_cast<int>(work.flattenStatus));
+        LogMessage(L"  %ls FAILED for %ls, status=%d", run.verdict, output.c_str(), static_cast<int>(work.flattenStatus));
         return false;
     }
     if (!work.encoded.ok()) {
-        LogEncodeFailure(run, output, work.encoded);
+        LogEncodeFailure(run, output.c_str(), work.encoded);
         return false;
     }
     // Written as a new file, so an existing file is never replaced and a failed write leaves
     // nothing behind. A name another program took since it was chosen moves on to the next one.
-    DWORD err = imageFileWriter(output, work.bytes.data(), work.bytes.size());
-    for (int retry = 0; (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) && retry < 8; ++retry) {
-        if (!MakeOutputPath(input, run.suffix, run.extension, output, kOutputPathCapacity)) break;
-        LogMessage(L"  Name taken meanwhile, saving %ls to: %ls", run.verb, output);
-        err = imageFileWriter(output, work.bytes.data(), work.bytes.size());
-    }
+    NewFileOptions options;
+    options.nextName = [&](std::wstring& path) {
+        if (!MakeOutputPath(input, run.suffix, run.extension, path)) return false;
+        LogMessage(L"  Name taken meanwhile, saving %ls to: %ls", run.verb, path.c_str());
+        return true;
+    };
+    const DWORD err = imageFileWriter(output, work.bytes.data(), work.bytes.size(), options);
     work.bytes = {};
     if (err != ERROR_SUCCESS) {
-        LogMessage(L"  %ls FAILED for %ls, err=%lu", run.verdict, output, err);
+        LogMessage(L"  %ls FAILED for %ls, err=%lu", run.verdict, output.c_str(), err);
         return false;
     }
-    LogMessage(L"  %ls success -> %ls", run.verdict, output);
-    CarryWriteTime(input, output);
-    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, output, nullptr);
+    LogMessage(L"  %ls success -> %ls", run.verdict, output.c_str());
+    CarryWriteTime(input, output.c_str());
+    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, output.c_str(), nullptr);
     return true;
 }
 

@@ -1,6 +1,13 @@
 #include "imaging/output_naming.h"
 
-#include <cwchar>
+#include "base/file_paths.h"
+
+namespace {
+
+// Room left for the prefix of the system's extended form ("\\?\UNC\").
+constexpr size_t kMaxOutputPath = kMaxSystemPath - 8;
+
+}  // namespace
 
 bool SplitPathParts(std::wstring_view path, PathParts& parts) {
     parts = {};
@@ -19,28 +26,28 @@ bool SplitPathParts(std::wstring_view path, PathParts& parts) {
         path = path.substr(0, dot);
     }
     parts.stem = path;
-    return parts.dir.size() <= kMaxPathPartLength && parts.stem.size() <= kMaxPathPartLength &&
-           parts.ext.size() <= kMaxPathPartLength;
+    return parts.stem.size() <= kMaxNameLength && parts.ext.size() <= kMaxNameLength;
 }
 
-bool MakeOutputPath(std::wstring_view input, std::wstring_view suffix, std::wstring_view ext, wchar_t* out,
-                    size_t capacity, const PathExistsFn& exists) {
-    if (out && capacity > 0) out[0] = 0;
+bool MakeOutputPath(std::wstring_view input, std::wstring_view suffix, std::wstring_view ext, std::wstring& out,
+                    const PathExistsFn& exists) {
+    out.clear();
     PathParts parts;
-    if (!out || capacity == 0 || !SplitPathParts(input, parts)) return false;
+    if (!SplitPathParts(input, parts)) return false;
 
-    std::wstring head = parts.drive + parts.dir + parts.stem;
-    head += suffix;
-    std::wstring candidate = head + L"." + std::wstring(ext);
+    const std::wstring folder = parts.drive + parts.dir;
+    std::wstring stem = parts.stem;
+    stem += suffix;
     for (int n = 0; n <= kMaxOutputCounter; ++n) {
-        if (n > 0) {
-            candidate = head;
-            candidate += L"-" + std::to_wstring(n) + L"." + std::wstring(ext);
-        }
+        std::wstring name = stem;
+        if (n > 0) name += L"-" + std::to_wstring(n);
+        name += L".";
+        name += ext;
         // Candidates only grow with n; once one is too long, none after it fits.
-        if (candidate.size() >= capacity) return false;
+        if (name.size() > kMaxNameLength || folder.size() + name.size() > kMaxOutputPath) return false;
+        std::wstring candidate = folder + name;
         if (!exists(candidate)) {
-            std::wmemcpy(out, candidate.c_str(), candidate.size() + 1);
+            out = std::move(candidate);
             return true;
         }
     }

@@ -10,6 +10,7 @@
 #include "base/file_date_win.h"
 #include "base/job_win.h"
 #include "base/log_line.h"
+#include "base/new_file_win.h"
 #include "base/notify_win.h"
 #include "base/text.h"
 #include "imaging/codec_win.h"
@@ -105,25 +106,28 @@ struct PhotoRun {
 
 bool CommitPhoto(const PhotoRun& run, const std::wstring& input, PhotoResult& result) {
     if (!result.ok) return false;
-    wchar_t output[kOutputPathCapacity];
-    DWORD err = ERROR_FILE_EXISTS;
-    // A name another program took since it was chosen moves on to the next one.
-    for (int attempt = 0; attempt < 8 && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS); ++attempt) {
-        if (!MakeOutputPath(input, run.suffix, result.extension, output, kOutputPathCapacity)) {
-            LogMessage(L"  No free output name for %ls, skipped", input.c_str());
-            return false;
-        }
-        LogMessage(L"  Saving to: %ls", output);
-        err = WriteNewFile(output, result.bytes.data(), result.bytes.size());
-    }
-    result = {};
-    if (err != ERROR_SUCCESS) {
-        LogMessage(L"  %ls FAILED for %ls, err=%lu", run.action, output, err);
+    std::wstring output;
+    if (!MakeOutputPath(input, run.suffix, result.extension, output)) {
+        LogMessage(L"  No free output name for %ls, skipped", input.c_str());
         return false;
     }
-    LogMessage(L"  %ls success -> %ls", run.action, output);
-    CarryWriteTime(input, output);
-    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, output, nullptr);
+    LogMessage(L"  Saving to: %ls", output.c_str());
+    // A name another program took while the file was written moves on to the next free one.
+    NewFileOptions options;
+    options.nextName = [&](std::wstring& path) {
+        if (!MakeOutputPath(input, run.suffix, result.extension, path)) return false;
+        LogMessage(L"  Name taken meanwhile, saving to: %ls", path.c_str());
+        return true;
+    };
+    const DWORD err = WriteNewFile(output, result.bytes.data(), result.bytes.size(), options);
+    result = {};
+    if (err != ERROR_SUCCESS) {
+        LogMessage(L"  %ls FAILED for %ls, err=%lu", run.action, output.c_str(), err);
+        return false;
+    }
+    LogMessage(L"  %ls success -> %ls", run.action, output.c_str());
+    CarryWriteTime(input, output.c_str());
+    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, output.c_str(), nullptr);
     return true;
 }
 

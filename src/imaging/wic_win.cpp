@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "base/file_paths.h"
 #include "base/win_handles.h"
 
 namespace {
@@ -28,7 +29,7 @@ HRESULT DecodeFileWithWic(const wchar_t* path, WicPicture& picture) {
                                   factory.putVoid());
     if (FAILED(hr)) return hr;
     ComPtr<IWICBitmapDecoder> decoder;
-    hr = factory->CreateDecoderFromFilename(path, nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+    hr = factory->CreateDecoderFromFilename(SystemPath(path).c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
                                             decoder.put());
     if (FAILED(hr)) return hr;
     ComPtr<IWICBitmapFrameDecode> frame;

@@ -15,3 +15,8 @@
 // unchanged, so a decoder gives exactly the pixels it gave for the input. Returns nothing when the
 // bytes are not a JPEG whose segments and scans all lie inside them up to an end-of-image marker.
 std::optional<std::vector<uint8_t>> StripJpegMetadata(const uint8_t* data, size_t size);
+
+// The same, done inside the buffer itself, so a large photo is never held twice: the kept bytes
+// move to its start and their count comes back. The buffer's contents are undefined after a
+// refusal.
+std::optional<size_t> StripJpegMetadataInPlace(uint8_t* data, size_t size);

@@ -10,6 +10,7 @@
 
 #include "base/file_date_win.h"
 #include "base/job_win.h"
+#include "base/file_paths.h"
 #include "base/log_line.h"
 #include "base/notify_win.h"
 #include "base/text.h"
@@ -75,8 +76,8 @@ using ScopedView = ScopedNullHandle<void*, &UnmapViewOfFile>;
 
 // Opens a PDF for reading; logs and returns an empty handle when it cannot or when it is empty.
 ScopedHandle OpenPdfFile(const wchar_t* path, unsigned long long& size) {
-    ScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
+    ScopedHandle file(CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         LogMessage(L"  ExecutePdfSplit: Failed to open file, err=%lu", GetLastError());
         return ScopedHandle();
@@ -94,8 +95,8 @@ ScopedHandle OpenPdfFile(const wchar_t* path, unsigned long long& size) {
 // was created and written whole. `describe` logs what went into the file, given its size.
 bool WritePageFile(const std::wstring& basePath, size_t number, const wchar_t* extension, const ImageProducer& produce,
                    const std::function<void(size_t bytes)>& describe) {
-    wchar_t outPath[kOutputPathCapacity];
-    if (!MakeOutputPath(basePath, PageSuffix(number), extension, outPath, kOutputPathCapacity)) {
+    std::wstring outPath;
+    if (!MakeOutputPath(basePath, PageSuffix(number), extension, outPath)) {
         LogMessage(L"  ExecutePdfSplit: No free file name for page %zu of %ls", number, basePath.c_str());
         return false;
     }
@@ -108,25 +109,25 @@ bool WritePageFile(const std::wstring& basePath, size_t number, const wchar_t* e
             return sink(data, size);
         });
     };
-    // The file is created before the stream is read, so a name another program took since it was
-    // chosen can move on to the next one with nothing read yet.
-    DWORD err = pageFileWriter(outPath, counted);
-    for (int retry = 0; (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) && retry < 8; ++retry) {
-        if (!MakeOutputPath(basePath, PageSuffix(number), extension, outPath, kOutputPathCapacity)) break;
-        LogMessage(L"  ExecutePdfSplit: Name taken meanwhile, writing to %ls", outPath);
-        err = pageFileWriter(outPath, counted);
-    }
+    // A name another program took while the page was written moves on to the next free one.
+    NewFileOptions options;
+    options.nextName = [&](std::wstring& path) {
+        if (!MakeOutputPath(basePath, PageSuffix(number), extension, path)) return false;
+        LogMessage(L"  ExecutePdfSplit: Name taken meanwhile, writing to %ls", path.c_str());
+        return true;
+    };
+    const DWORD err = pageFileWriter(outPath, counted, options);
     if (err != 0 && JobCancelled()) {
-        LogMessage(L"  ExecutePdfSplit: Cancelled while writing %ls; the page was not kept", outPath);
+        LogMessage(L"  ExecutePdfSplit: Cancelled while writing %ls; the page was not kept", outPath.c_str());
         return false;
     }
     if (err != 0) {
-        LogMessage(L"  ExecutePdfSplit: Write FAILED for %ls, err=%lu", outPath, err);
+        LogMessage(L"  ExecutePdfSplit: Write FAILED for %ls, err=%lu", outPath.c_str(), err);
         return false;
     }
     describe(bytes);
-    AnnounceCreated(outPath);
-    LogMessage(L"  ExecutePdfSplit: Created image %ls", outPath);
+    AnnounceCreated(outPath.c_str());
+    LogMessage(L"  ExecutePdfSplit: Created image %ls", outPath.c_str());
     return true;
 }
 
@@ -265,8 +266,15 @@ std::optional<PageImage> PassThroughJpegPage(const wchar_t* path) {
     if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) return std::nullopt;
     // A sideways photo is turned by moving its blocks, where its size allows that exactly.
     const int orientation = ReadJpegExifOrientation(bytes.data(), bytes.size());
-    std::optional<std::vector<uint8_t>> stripped = orientation > 1 ? TurnJpegUpright(bytes.data(), bytes.size(), orientation)
-                                                                   : StripJpegMetadata(bytes.data(), bytes.size());
+    const size_t fileSize = bytes.size();
+    std::optional<std::vector<uint8_t>> stripped;
+    if (orientation > 1) {
+        stripped = TurnJpegUpright(bytes.data(), bytes.size(), orientation);
+    } else if (const std::optional<size_t> kept = StripJpegMetadataInPlace(bytes.data(), bytes.size())) {
+        // In the file's own buffer: a photo is never held twice.
+        bytes.resize(*kept);
+        stripped = std::move(bytes);
+    }
     if (!stripped) return std::nullopt;
     const std::optional<JpegFrameInfo> frame = ReadJpegFrameInfo(stripped->data(), stripped->size());
     if (!frame) return std::nullopt;
@@ -279,7 +287,7 @@ std::optional<PageImage> PassThroughJpegPage(const wchar_t* path) {
     if (orientation > 1) {
         LogMessage(L"  ExecutePdf: JPEG turned upright without re-encoding (orientation %d)", orientation);
     } else {
-        LogMessage(L"  ExecutePdf: JPEG kept as it is, %zu bytes of metadata left out", bytes.size() - page.jpeg.size());
+        LogMessage(L"  ExecutePdf: JPEG kept as it is, %zu bytes of metadata left out", fileSize - page.jpeg.size());
     }
     return page;
 }
@@ -366,45 +374,60 @@ std::optional<PageImage> PrepareJpegPage(const wchar_t* path, const ImageEncoder
     return page;
 }
 
-bool WritePdfFile(const wchar_t* path, std::span<const PageImage> pages, const SinkFilter& filter) {
-    ScopedHandle file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        LogMessage(L"ExecutePdf: CreateFileW FAILED for %ls, err=%lu", path, GetLastError());
-        return false;
-    }
+namespace {
+
+// The sink into the partial PDF, through `filter` when a test gives one; the first failed write's
+// error is kept in `writeError`.
+ByteSink PdfFileSink(NewFile& file, DWORD& writeError, const SinkFilter& filter) {
     const ByteSink fileSink = [&file](const void* data, uint32_t size) {
-        DWORD written = 0;
-        if (!WriteFile(file.get(), data, size, &written, nullptr)) return false;
-        if (written != size) {
-            SetLastError(ERROR_WRITE_FAULT);
-            return false;
-        }
-        return true;
+        if (file.Write(data, size)) return true;
+        SetLastError(file.error());
+        return false;
     };
     const ByteSink inner = filter ? filter(fileSink) : fileSink;
-    DWORD writeError = 0;
-    const ByteSink sink = [&inner, &writeError](const void* data, uint32_t size) {
+    return [inner, &writeError](const void* data, uint32_t size) {
         if (inner(data, size)) return true;
-        writeError = GetLastError();
+        if (writeError == 0) writeError = GetLastError();
         return false;
     };
-    const PdfWriteResult result = WriteImagePdf(sink, pages);
-    const bool closed = CloseHandle(file.release()) != FALSE;
-    if (result.complete && !closed) writeError = GetLastError();
+}
 
-    if (!result.complete || !closed) {
+// Gives a PDF written whole its name, or removes what was written. Logs the outcome.
+bool CommitPdfFile(NewFile& file, const PdfWriteResult& result, DWORD writeError, std::wstring& path,
+                   const NewFileOptions& options) {
+    DWORD err = writeError;
+    if (!result.complete) {
         if (result.refusal != PageRefusal::None) {
             LogMessage(L"ExecutePdf: Page %zu refused: %hs", result.refusedPage + 1, PageRefusalText(result.refusal));
-            writeError = ERROR_INVALID_DATA;
-        } else if (writeError == 0) {
-            writeError = ERROR_FILE_TOO_LARGE;  // the writer stopped before offsets outgrew the format
+            err = ERROR_INVALID_DATA;
+        } else if (err == 0) {
+            err = ERROR_FILE_TOO_LARGE;  // the writer stopped before offsets outgrew the format
         }
-        LogMessage(L"ExecutePdf: Write FAILED for %ls, err=%lu", path, writeError);
-        if (!DeleteFileW(path)) LogMessage(L"ExecutePdf: DeleteFileW FAILED for %ls, err=%lu", path, GetLastError());
+    } else {
+        err = file.Finish(path, options);
+    }
+    if (err != 0) {
+        file.Drop();
+        LogMessage(L"ExecutePdf: Write FAILED for %ls, err=%lu", path.c_str(), err);
         return false;
     }
     LogMessage(L"ExecutePdf: Finished successfully. Total %zu bytes written.", static_cast<size_t>(result.bytesWritten));
     return true;
+}
+
+}  // namespace
+
+bool WritePdfFile(const wchar_t* path, std::span<const PageImage> pages, const SinkFilter& filter) {
+    std::wstring target = path;
+    NewFile file;
+    if (const DWORD err = file.Create(FolderOf(target)); err != 0) {
+        LogMessage(L"ExecutePdf: CreateFileW FAILED for %ls, err=%lu", path, err);
+        return false;
+    }
+    DWORD writeError = 0;
+    const ByteSink sink = PdfFileSink(file, writeError, filter);
+    const PdfWriteResult result = WriteImagePdf(sink, pages);
+    return CommitPdfFile(file, result, writeError, target, {});
 }
 
 namespace {
@@ -413,12 +436,28 @@ namespace {
 void RunPdfExport(const std::vector<std::wstring>& inputs) {
     LogMessage(L"ExecutePdf: Starting PDF export for %zu targets", inputs.size());
 
+    // Each page goes into the file as soon as it is ready, so a long list holds a few pages at a
+    // time, never all of them. The file is written beside the first input under a partial name and
+    // named only when its last page is in.
+    const std::wstring folder = FolderOf(inputs.front());
+    NewFile file;
+    // A cancel stops the file between two writes, and the partial file goes.
+    if (const DWORD err = file.Create(folder, JobCancelled); err != 0) {
+        LogMessage(L"ExecutePdf: CreateFileW FAILED for %ls, err=%lu", folder.c_str(), err);
+        BatchOutcome nothing;
+        nothing.inputs = nothing.failed = inputs.size();
+        PostBatchOutcome(L"Image to PDF", nothing);
+        return;
+    }
+    DWORD writeError = 0;
+    const ByteSink sink = PdfFileSink(file, writeError, {});
+    PdfPageStream pdf(sink);
+
     const QualityParameter quality(kPdfJpegQuality);
     // Looked up once for the batch; without the platform's encoder only libjpeg-turbo is left.
     const ImageEncoder encoder = FindImageEncoder(L"image/jpeg", quality.get());
-    // Pages are made on worker threads and collected in input order.
+    // Pages are made on worker threads and written in input order.
     std::vector<std::optional<PageImage>> prepared(inputs.size());
-    std::vector<PageImage> pages;
     BatchOutcome outcome = RunOrderedBatch(
         L"Image to PDF", inputs,
         [&](size_t i) {
@@ -426,40 +465,53 @@ void RunPdfExport(const std::vector<std::wstring>& inputs) {
             prepared[i] = PrepareJpegPage(inputs[i].c_str(), encoder);
         },
         [&](size_t i) {
-            const bool made = prepared[i].has_value();
-            if (made) pages.push_back(std::move(*prepared[i]));
+            bool made = false;
+            if (prepared[i] && !pdf.failed()) {
+                const PageRefusal refusal = pdf.AddPage(*prepared[i]);
+                if (refusal != PageRefusal::None)
+                    LogMessage(L"  ExecutePdf: Page refused for %ls: %hs", inputs[i].c_str(), PageRefusalText(refusal));
+                made = refusal == PageRefusal::None && !pdf.failed();
+            }
             prepared[i].reset();
             return made;
         });
-    // The pages of a cancelled run make no PDF; the balloon counts files, and none was written.
+    // The pages of a cancelled run make no PDF (the partial file goes with `file`); the balloon
+    // counts files, and none was written.
     outcome.written = 0;
     if (outcome.cancelled) {
         LogMessage(L"ExecutePdf: Cancelled; no PDF written.");
         PostBatchOutcome(L"Image to PDF", outcome);
         return;
     }
-    if (pages.empty()) {
+    if (pdf.pages() == 0 && !pdf.failed()) {
         LogMessage(L"ExecutePdf: No valid images processed. PDF creation cancelled.");
         PostBatchOutcome(L"Image to PDF", outcome);
         return;
     }
 
     // Named after the first input, whether or not that one became a page.
-    wchar_t outPath[kOutputPathCapacity];
-    if (!MakeOutputPath(inputs.front(), L"-merged", L"pdf", outPath, kOutputPathCapacity)) {
+    std::wstring outPath;
+    if (!MakeOutputPath(inputs.front(), L"-merged", L"pdf", outPath)) {
         LogMessage(L"ExecutePdf: No free output file name for %ls", inputs.front().c_str());
         PostBatchOutcome(L"Image to PDF", outcome);
         return;
     }
-    LogMessage(L"ExecutePdf: Output file -> %ls", outPath);
-    if (!WritePdfFile(outPath, pages)) {
+    LogMessage(L"ExecutePdf: Output file -> %ls", outPath.c_str());
+    NewFileOptions options;
+    options.nextName = [&](std::wstring& path) {
+        if (!MakeOutputPath(inputs.front(), L"-merged", L"pdf", path)) return false;
+        LogMessage(L"ExecutePdf: Name taken meanwhile, writing to %ls", path.c_str());
+        return true;
+    };
+    const PdfWriteResult result = pdf.Finish();
+    if (!CommitPdfFile(file, result, writeError, outPath, options)) {
         outcome.cancelled = JobCancelled();
         PostBatchOutcome(L"Image to PDF", outcome);
         return;
     }
-    CarryNewestWriteTime(inputs, outPath);
+    CarryNewestWriteTime(inputs, outPath.c_str());
 
-    AnnounceCreated(outPath);
+    AnnounceCreated(outPath.c_str());
     PathParts parts;
     if (SplitPathParts(outPath, parts)) AnnounceFolderOf(parts);
     std::wstring text = FormatString(L"PDF dibuat: %ls%ls", parts.stem.c_str(), parts.ext.c_str());

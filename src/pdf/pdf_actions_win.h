@@ -28,8 +28,8 @@ std::optional<PageImage> PrepareJpegPage(const wchar_t* path, const ImageEncoder
 // Stands between the writer and the file when given (a test fails the writing part-way with it).
 using SinkFilter = std::function<ByteSink(const ByteSink& fileSink)>;
 
-// Creates `path` as a new file, never over an existing one, and writes the PDF of `pages` into it.
-// A file that was not written whole is removed again. Logs the outcome; true only when the whole
+// Writes the PDF of `pages` as a new file named `path`, never over an existing one; nothing is left
+// of a file that was not written whole. Logs the outcome; true only when the whole
 // PDF is on disk.
 bool WritePdfFile(const wchar_t* path, std::span<const PageImage> pages, const SinkFilter& filter = {});
 
@@ -43,7 +43,7 @@ std::vector<std::wstring> CollectPdfTargets(const std::vector<std::wstring>& pdf
                                             const std::vector<std::wstring>& images);
 
 // Writes one page file; WriteStreamedFile unless a test makes pages fail.
-using PageFileWriter = DWORD (*)(const wchar_t* path, const ImageProducer& produce);
+using PageFileWriter = DWORD (*)(std::wstring& path, const ImageProducer& produce, const NewFileOptions& options);
 extern PageFileWriter pageFileWriter;
 
 // Splits each PDF into its page images next to it and posts the balloons of the run; stops at a

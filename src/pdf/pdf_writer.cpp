@@ -19,72 +19,34 @@ constexpr uint64_t kMaxXrefOffset = 9'999'999'999ULL;
 constexpr double kMinPageSize = 1.0;
 constexpr double kPlainPageSizeLimit = 999'999.5;
 
-// Assembles one object's text. The buffer is reused from object to object, so after the first
-// few objects no allocation happens; numbers go through std::to_chars, which ignores the locale.
-class PdfText {
-public:
-    void Clear() { text_.clear(); }
-    void Reserve(size_t size) { text_.reserve(size); }
-    const char* Data() const { return text_.data(); }
-    size_t Size() const { return text_.size(); }
+// Numbers go into an object's text through std::to_chars, which ignores the locale. The text is
+// reused from object to object, so after the first few objects no allocation happens.
+void AddUint(std::string& text, uint64_t value) {
+    char digits[24];
+    const auto done = std::to_chars(digits, digits + sizeof(digits), value);
+    text.append(digits, done.ptr);
+}
 
-    void Add(std::string_view piece) { text_.append(piece); }
+// printf "%g": six significant digits, trailing zeros dropped, exponent form from 1e6 up.
+void AddReal(std::string& text, double value) {
+    char digits[64];
+    const auto done = std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::general, 6);
+    text.append(digits, done.ptr);
+}
 
-    void AddUint(uint64_t value) {
-        char digits[24];
-        const auto done = std::to_chars(digits, digits + sizeof(digits), value);
-        text_.append(digits, done.ptr);
+// Ten digits, zero-padded: the offset column of a cross-reference entry.
+void AddOffset10(std::string& text, uint64_t value) {
+    char digits[10];
+    for (int i = 9; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
     }
+    text.append(digits, sizeof(digits));
+}
 
-    // printf "%g": six significant digits, trailing zeros dropped, exponent form from 1e6 up.
-    void AddReal(double value) {
-        char digits[64];
-        const auto done = std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::general, 6);
-        text_.append(digits, done.ptr);
-    }
-
-    // Ten digits, zero-padded: the offset column of a cross-reference entry.
-    void AddOffset10(uint64_t value) {
-        char digits[10];
-        for (int i = 9; i >= 0; --i) {
-            digits[i] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        }
-        text_.append(digits, sizeof(digits));
-    }
-
-private:
-    std::string text_;
-};
-
-// Counts only the bytes of writes that the sink took in full.
-class CountingWriter {
-public:
-    explicit CountingWriter(const ByteSink& sink) : sink_(sink) {}
-
-    bool Write(const void* data, size_t size) {
-        if (size > std::numeric_limits<uint32_t>::max()) {
-            return false;
-        }
-        if (!sink_(data, static_cast<uint32_t>(size))) {
-            return false;
-        }
-        counter_ += size;
-        return true;
-    }
-
-    bool Write(const PdfText& text) { return Write(text.Data(), text.Size()); }
-
-    uint64_t Counter() const { return counter_; }
-
-private:
-    const ByteSink& sink_;
-    uint64_t counter_ = 0;
-};
-
-void AddObjectStart(PdfText& text, uint64_t number) {
-    text.AddUint(number);
-    text.Add(" 0 obj\n");
+void AddObjectStart(std::string& text, uint64_t number) {
+    AddUint(text, number);
+    text += " 0 obj\n";
 }
 
 // NaN fails both comparisons.
@@ -128,17 +90,17 @@ PageRefusal CheckPage(const PageImage& page, JpegFrameInfo& frame) {
     return PageRefusal::None;
 }
 
-void AddColourSpace(PdfText& text, const JpegFrameInfo& frame) {
+void AddColourSpace(std::string& text, const JpegFrameInfo& frame) {
     if (frame.components == 1) {
-        text.Add("\n   /ColorSpace /DeviceGray");
+        text += "\n   /ColorSpace /DeviceGray";
     } else if (frame.components == 4) {
-        text.Add("\n   /ColorSpace /DeviceCMYK");
+        text += "\n   /ColorSpace /DeviceCMYK";
         if (frame.adobe) {
             // Adobe-marked CMYK JPEGs store every ink inverted.
-            text.Add("\n   /Decode [1 0 1 0 1 0 1 0]");
+            text += "\n   /Decode [1 0 1 0 1 0 1 0]";
         }
     } else {
-        text.Add("\n   /ColorSpace /DeviceRGB");
+        text += "\n   /ColorSpace /DeviceRGB";
     }
 }
 
@@ -182,140 +144,148 @@ void SetPageSize(PageImage& page) {
     page.pageHeight = PointsFromPixels(page.height);
 }
 
+PdfPageStream::PdfPageStream(const ByteSink& sink) : sink_(sink), offsets_(3, 0) {
+    text_.reserve(512);
+}
+
+bool PdfPageStream::Write(const void* data, size_t size) {
+    if (failed_ || !sink_ || size > std::numeric_limits<uint32_t>::max() ||
+        !sink_(data, static_cast<uint32_t>(size))) {
+        failed_ = true;
+        return false;
+    }
+    counter_ += size;
+    return true;
+}
+
+PageRefusal PdfPageStream::AddPage(const PageImage& page) {
+    JpegFrameInfo frame;
+    const PageRefusal refusal = CheckPage(page, frame);
+    if (refusal != PageRefusal::None) return refusal;
+    // Past ten digits no offset of this page could be stated.
+    if (counter_ > kMaxXrefOffset) failed_ = true;
+    if (failed_) return PageRefusal::None;
+
+    if (pageCount_ == 0) {
+        static constexpr char kHeader[] = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+        if (!Write(kHeader, sizeof(kHeader) - 1)) return PageRefusal::None;
+        offsets_[1] = counter_;
+        text_.clear();
+        AddObjectStart(text_, 1);
+        text_ += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+        if (!Write(text_)) return PageRefusal::None;
+    }
+
+    const uint64_t pageObject = 3 + 3 * static_cast<uint64_t>(pageCount_);
+    offsets_.push_back(counter_);
+    text_.clear();
+    AddObjectStart(text_, pageObject);
+    text_ += "<< /Type /Page /Parent 2 0 R\n   /MediaBox [0 0 ";
+    AddReal(text_, page.pageWidth);
+    text_ += " ";
+    AddReal(text_, page.pageHeight);
+    text_ += "]\n   /Contents ";
+    AddUint(text_, pageObject + 1);
+    text_ += " 0 R\n   /Resources << /XObject << /Im0 ";
+    AddUint(text_, pageObject + 2);
+    text_ += " 0 R >> >>\n>>\nendobj\n";
+    if (!Write(text_)) return PageRefusal::None;
+
+    // The content's own final line feed is the one before "endstream".
+    std::string content = "q\n";
+    AddReal(content, page.pageWidth);
+    content += " 0 0 ";
+    AddReal(content, page.pageHeight);
+    content += " 0 0 cm\n/Im0 Do\nQ\n";
+
+    offsets_.push_back(counter_);
+    text_.clear();
+    AddObjectStart(text_, pageObject + 1);
+    text_ += "<< /Length ";
+    AddUint(text_, content.size());
+    text_ += " >>\nstream\n";
+    text_ += content;
+    text_ += "endstream\nendobj\n";
+    if (!Write(text_)) return PageRefusal::None;
+
+    offsets_.push_back(counter_);
+    text_.clear();
+    AddObjectStart(text_, pageObject + 2);
+    text_ += "<< /Type /XObject /Subtype /Image\n   /Width ";
+    AddUint(text_, page.width);
+    text_ += "\n   /Height ";
+    AddUint(text_, page.height);
+    AddColourSpace(text_, frame);
+    text_ += "\n   /BitsPerComponent 8\n   /Filter /DCTDecode\n   /Length ";
+    AddUint(text_, page.jpeg.size());
+    text_ += "\n>>\nstream\n";
+    if (!Write(text_) || !Write(page.jpeg.data(), page.jpeg.size())) return PageRefusal::None;
+    static constexpr char kImageEnd[] = "\nendstream\nendobj\n";
+    if (!Write(kImageEnd, sizeof(kImageEnd) - 1)) return PageRefusal::None;
+    ++pageCount_;
+    return PageRefusal::None;
+}
+
+PdfWriteResult PdfPageStream::Finish() {
+    const auto fail = [this] { return PdfWriteResult{counter_, false, PageRefusal::None, 0}; };
+    if (failed_ || pageCount_ == 0) return fail();
+    // The page tree is the last object, so its offset is the largest one the table states.
+    if (counter_ > kMaxXrefOffset) {
+        failed_ = true;
+        return fail();
+    }
+    offsets_[2] = counter_;
+    text_.clear();
+    AddObjectStart(text_, 2);
+    text_ += "<< /Type /Pages /Count ";
+    AddUint(text_, pageCount_);
+    text_ += " /Kids [";
+    for (uint64_t i = 0; i < pageCount_; ++i) {
+        text_ += " ";
+        AddUint(text_, 3 + 3 * i);
+        text_ += " 0 R";
+    }
+    text_ += " ] >>\nendobj\n";
+    if (!Write(text_)) return fail();
+
+    const uint64_t xrefOffset = counter_;
+    const uint64_t objectCount = offsets_.size();
+    text_.clear();
+    text_.reserve(static_cast<size_t>(objectCount) * 20 + 128);
+    text_ += "xref\n0 ";
+    AddUint(text_, objectCount);
+    text_ += "\n0000000000 65535 f \n";
+    for (uint64_t k = 1; k < objectCount; ++k) {
+        AddOffset10(text_, offsets_[k]);
+        text_ += " 00000 n \n";
+    }
+    text_ += "trailer\n<< /Size ";
+    AddUint(text_, objectCount);
+    text_ += "\n   /Root 1 0 R\n>>\nstartxref\n";
+    AddUint(text_, xrefOffset);
+    text_ += "\n%%EOF\n";
+    if (!Write(text_)) return fail();
+    return PdfWriteResult{counter_, true, PageRefusal::None, 0};
+}
+
 PdfWriteResult WriteImagePdf(const ByteSink& sink, std::span<const PageImage> pages) {
     PdfWriteResult result;
     if (!sink || pages.empty()) {
         return result;
     }
     // Every page is checked before the first byte, so a refusal leaves nothing half-written.
-    std::vector<JpegFrameInfo> frames(pages.size());
     for (size_t i = 0; i < pages.size(); ++i) {
-        const PageRefusal refusal = CheckPage(pages[i], frames[i]);
+        const PageRefusal refusal = CheckPageImage(pages[i]);
         if (refusal != PageRefusal::None) {
             result.refusal = refusal;
             result.refusedPage = i;
             return result;
         }
     }
-
-    const uint64_t pageCount = pages.size();
-    const uint64_t objectCount = 3 * pageCount + 3;
-    std::vector<uint64_t> offsets(objectCount, 0);
-    CountingWriter out(sink);
-    PdfText text;
-    text.Reserve(512);
-    const auto fail = [&out] { return PdfWriteResult{out.Counter(), false, PageRefusal::None, 0}; };
-
-    static constexpr char kHeader[] = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    if (!out.Write(kHeader, sizeof(kHeader) - 1)) {
-        return fail();
+    PdfPageStream stream(sink);
+    for (const PageImage& page : pages) {
+        (void)stream.AddPage(page);
+        if (stream.failed()) break;
     }
-
-    offsets[1] = out.Counter();
-    text.Clear();
-    AddObjectStart(text, 1);
-    text.Add("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
-    if (!out.Write(text)) {
-        return fail();
-    }
-
-    offsets[2] = out.Counter();
-    text.Clear();
-    AddObjectStart(text, 2);
-    text.Add("<< /Type /Pages /Count ");
-    text.AddUint(pageCount);
-    text.Add(" /Kids [");
-    for (uint64_t i = 0; i < pageCount; ++i) {
-        text.Add(" ");
-        text.AddUint(3 + 3 * i);
-        text.Add(" 0 R");
-    }
-    text.Add(" ] >>\nendobj\n");
-    if (!out.Write(text)) {
-        return fail();
-    }
-
-    PdfText content;
-    for (uint64_t i = 0; i < pageCount; ++i) {
-        const PageImage& page = pages[i];
-        const uint64_t pageObject = 3 + 3 * i;
-
-        offsets[pageObject] = out.Counter();
-        text.Clear();
-        AddObjectStart(text, pageObject);
-        text.Add("<< /Type /Page /Parent 2 0 R\n   /MediaBox [0 0 ");
-        text.AddReal(page.pageWidth);
-        text.Add(" ");
-        text.AddReal(page.pageHeight);
-        text.Add("]\n   /Contents ");
-        text.AddUint(pageObject + 1);
-        text.Add(" 0 R\n   /Resources << /XObject << /Im0 ");
-        text.AddUint(pageObject + 2);
-        text.Add(" 0 R >> >>\n>>\nendobj\n");
-        if (!out.Write(text)) {
-            return fail();
-        }
-
-        // The content's own final line feed is the one before "endstream".
-        content.Clear();
-        content.Add("q\n");
-        content.AddReal(page.pageWidth);
-        content.Add(" 0 0 ");
-        content.AddReal(page.pageHeight);
-        content.Add(" 0 0 cm\n/Im0 Do\nQ\n");
-
-        offsets[pageObject + 1] = out.Counter();
-        text.Clear();
-        AddObjectStart(text, pageObject + 1);
-        text.Add("<< /Length ");
-        text.AddUint(content.Size());
-        text.Add(" >>\nstream\n");
-        text.Add(std::string_view(content.Data(), content.Size()));
-        text.Add("endstream\nendobj\n");
-        if (!out.Write(text)) {
-            return fail();
-        }
-
-        offsets[pageObject + 2] = out.Counter();
-        text.Clear();
-        AddObjectStart(text, pageObject + 2);
-        text.Add("<< /Type /XObject /Subtype /Image\n   /Width ");
-        text.AddUint(page.width);
-        text.Add("\n   /Height ");
-        text.AddUint(page.height);
-        AddColourSpace(text, frames[i]);
-        text.Add("\n   /BitsPerComponent 8\n   /Filter /DCTDecode\n   /Length ");
-        text.AddUint(page.jpeg.size());
-        text.Add("\n>>\nstream\n");
-        if (!out.Write(text) || !out.Write(page.jpeg.data(), page.jpeg.size())) {
-            return fail();
-        }
-        static constexpr char kImageEnd[] = "\nendstream\nendobj\n";
-        if (!out.Write(kImageEnd, sizeof(kImageEnd) - 1)) {
-            return fail();
-        }
-    }
-
-    const uint64_t xrefOffset = out.Counter();
-    if (offsets[objectCount - 1] > kMaxXrefOffset) {
-        return fail();
-    }
-    text.Clear();
-    text.Reserve(static_cast<size_t>(objectCount) * 20 + 128);
-    text.Add("xref\n0 ");
-    text.AddUint(objectCount);
-    text.Add("\n0000000000 65535 f \n");
-    for (uint64_t k = 1; k < objectCount; ++k) {
-        text.AddOffset10(offsets[k]);
-        text.Add(" 00000 n \n");
-    }
-    text.Add("trailer\n<< /Size ");
-    text.AddUint(objectCount);
-    text.Add("\n   /Root 1 0 R\n>>\nstartxref\n");
-    text.AddUint(xrefOffset);
-    text.Add("\n%%EOF\n");
-    if (!out.Write(text)) {
-        return fail();
-    }
-    return PdfWriteResult{out.Counter(), true, PageRefusal::None, 0};
+    return stream.Finish();
 }

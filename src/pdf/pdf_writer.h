@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 // One accepted image, ready to become one page.
@@ -54,10 +55,43 @@ struct [[nodiscard]] PdfWriteResult {
     size_t refusedPage = 0;                  // index into the page list, from 0
 };
 
-// Writes a PDF 1.4 file with one page per image, each page showing its JPEG at the page's full
-// size, in the colour space its frame header states. Every object's text goes to the sink in one
-// call (three calls for an image object) and the cross-reference offsets are taken from the byte
-// counter. The first write that fails or comes back short ends the writing. An empty page list or a
-// page that CheckPageImage refuses stops it before the first byte; a file too large for ten-digit
-// offsets is refused before the bytes that would break the format are written.
+// Writes a PDF 1.4 file one page at a time, so that only the page at hand is ever held: each page
+// shows its JPEG at the page's full size, in the colour space its frame header states. Objects are
+// numbered as the pages come (catalog 1, page tree 2, page i at 3 + 3i with its content and image
+// after it); the page tree, which has to count the pages, follows the last page. Every object's text
+// goes to the sink in one call (three calls for an image object) and the cross-reference offsets are
+// taken from the byte counter. The first write that fails or comes back short ends the writing: every
+// later call fails at once. A file too large for ten-digit offsets is refused before the bytes that
+// would break the format are written.
+class PdfPageStream {
+public:
+    explicit PdfPageStream(const ByteSink& sink);
+    PdfPageStream(const PdfPageStream&) = delete;
+    PdfPageStream& operator=(const PdfPageStream&) = delete;
+
+    // Writes one page (the header first, before the first page). A page CheckPageImage refuses is
+    // left out with nothing written, and its refusal comes back; the stream goes on. A failed write
+    // comes back as None with failed() true.
+    PageRefusal AddPage(const PageImage& page);
+    // Writes the page tree, the cross-reference table and the trailer. Without a page nothing is
+    // written and the result is not complete.
+    PdfWriteResult Finish();
+
+    size_t pages() const { return pageCount_; }
+    bool failed() const { return failed_; }
+
+private:
+    bool Write(const void* data, size_t size);
+    bool Write(const std::string& text) { return Write(text.data(), text.size()); }
+
+    const ByteSink& sink_;
+    uint64_t counter_ = 0;
+    bool failed_ = false;
+    size_t pageCount_ = 0;
+    std::vector<uint64_t> offsets_;  // by object number; 0 and 2 are filled in at the end
+    std::string text_;
+};
+
+// The whole list through PdfPageStream. An empty page list or a page that CheckPageImage refuses
+// stops it before the first byte.
 PdfWriteResult WriteImagePdf(const ByteSink& sink, std::span<const PageImage> pages);

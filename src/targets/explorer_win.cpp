@@ -139,9 +139,13 @@ void ReadDropNames(IDataObject* dataObject, std::vector<std::wstring>& names) {
     UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     LogMessage(L"  ExtractFromDataObject: CF_HDROP raw item count=%u", count);
     for (UINT i = 0; i < count; ++i) {
-        wchar_t name[MAX_PATH];
-        if (DragQueryFileW(drop, i, name, MAX_PATH) == 0) continue;
-        names.emplace_back(name);
+        // Asked for its length first: a name may be longer than the old 260 characters.
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        if (length == 0) continue;
+        std::wstring name(length + 1, L'\0');
+        if (DragQueryFileW(drop, i, name.data(), length + 1) == 0) continue;
+        name.resize(length);
+        names.push_back(std::move(name));
     }
 }
 

@@ -31,6 +31,8 @@ TEST(SplitPath, FollowsThePlatformSplitterRules) {
     EXPECT_EQ(p.ext, L"");
     EXPECT_FALSE(SplitPathParts(L"C:\\" + std::wstring(256, L'a') + L".png", p));
     EXPECT_TRUE(SplitPathParts(L"C:\\" + std::wstring(255, L'a') + L".png", p));
+    // Folders as deep as the system allows.
+    EXPECT_TRUE(SplitPathParts(L"C:\\" + std::wstring(1000, L'd') + L"\\a.png", p));
 }
 
 namespace {
@@ -43,8 +45,8 @@ struct FakeDisk {
 };
 
 std::wstring Make(FakeDisk& disk, const std::wstring& in, const wchar_t* suffix, const wchar_t* ext) {
-    wchar_t out[260];
-    if (!MakeOutputPath(in, suffix, ext, out, 260, disk.Exists())) return L"<fail>";
+    std::wstring out = L"junk";
+    if (!MakeOutputPath(in, suffix, ext, out, disk.Exists())) return out.empty() ? L"<fail>" : L"<fail, junk left>";
     return out;
 }
 
@@ -75,18 +77,21 @@ TEST(OutputNaming, FailsVisiblyInsteadOfCuttingOrReusingAName) {
         ++asked;
         return true;
     };
-    wchar_t out[260] = L"junk";
-    EXPECT_FALSE(MakeOutputPath(L"C:\\x\\a.png", L"", L"jpg", out, 260, all));
+    std::wstring out = L"junk";
+    EXPECT_FALSE(MakeOutputPath(L"C:\\x\\a.png", L"", L"jpg", out, all));
     EXPECT_EQ(asked, 10000);
-    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out, L"");
 
-    // The plain name fits in 259 characters; one more would be cut.
-    std::wstring dir = L"C:\\" + std::wstring(250, L'd') + L"\\";  // 254 characters
-    wchar_t buf[260];
-    EXPECT_TRUE(MakeOutputPath(dir + L"a.png", L"", L"jpg", buf, 260, d.Exists()));  // 259
-    EXPECT_FALSE(MakeOutputPath(dir + L"ab.png", L"", L"jpg", buf, 260, d.Exists()));  // 260
-    // Fits plain, but the numbered name would not: failure, not a cut name.
-    d.files = {dir + L"a.jpg"};
-    EXPECT_FALSE(MakeOutputPath(dir + L"a.png", L"", L"jpg", buf, 260, d.Exists()));
-    EXPECT_FALSE(MakeOutputPath(L"C:\\a.png", L"", L"jpg", buf, 0, d.Exists()));
+    // A deep folder is no obstacle; a file name over 255 characters is, numbered or not.
+    const std::wstring dir = L"C:\\" + std::wstring(400, L'd') + L"\\";
+    const std::wstring stem(245, L's');                                         // + "-1.jpeg": 252
+    EXPECT_EQ(Make(d, dir + stem + L".png", L"", L"jpeg"), dir + stem + L".jpeg");
+    EXPECT_EQ(Make(d, dir + stem + L".png", L"-compressed", L"jpg"), L"<fail>");  // 260
+    d.files = {dir + stem + L".jpeg"};
+    EXPECT_EQ(Make(d, dir + stem + L".png", L"", L"jpeg"), dir + stem + L"-1.jpeg");
+    const std::wstring fits(250, L's');                                          // 255 plain, 257 numbered
+    d.files = {dir + fits + L".jpg"};
+    EXPECT_EQ(Make(d, dir + fits + L".png", L"", L"jpg"), L"<fail>") << "a numbered name would not fit";
+    // Past what the system takes at all.
+    EXPECT_EQ(Make(d, L"C:\\" + std::wstring(32760, L'd') + L"\\a.png", L"", L"jpg"), L"<fail>");
 }

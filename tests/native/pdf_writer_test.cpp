@@ -51,7 +51,6 @@ TEST(PdfWriter, OnePageMatchesTheLayoutToTheByte) {
     pdftest::Append(expected,
                     "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"
                     "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-                    "2 0 obj\n<< /Type /Pages /Count 1 /Kids [ 3 0 R ] >>\nendobj\n"
                     "3 0 obj\n<< /Type /Page /Parent 2 0 R\n"
                     "   /MediaBox [0 0 720 540]\n"
                     "   /Contents 4 0 R\n"
@@ -71,13 +70,15 @@ TEST(PdfWriter, OnePageMatchesTheLayoutToTheByte) {
     pdftest::Append(expected, jpeg);
     pdftest::Append(expected,
                     "\nendstream\nendobj\n"
+                    // The page tree counts the pages, so it follows the last one.
+                    "2 0 obj\n<< /Type /Pages /Count 1 /Kids [ 3 0 R ] >>\nendobj\n"
                     "xref\n0 6\n"
                     "0000000000 65535 f \n"
                     "0000000015 00000 n \n"
+                    "0000012816 00000 n \n"
                     "0000000064 00000 n \n"
-                    "0000000123 00000 n \n"
-                    "0000000262 00000 n \n"
-                    "0000000342 00000 n \n"
+                    "0000000203 00000 n \n"
+                    "0000000283 00000 n \n"
                     "trailer\n<< /Size 6\n   /Root 1 0 R\n>>\n"
                     "startxref\n12875\n%%EOF\n");
 
@@ -90,10 +91,10 @@ TEST(PdfWriter, OnePageMatchesTheLayoutToTheByte) {
     // The numbers of the worked example, read back from the bytes themselves.
     const std::string text = AsText(pdf);
     EXPECT_EQ(text.find("1 0 obj"), 15u);
-    EXPECT_EQ(text.find("2 0 obj"), 64u);
-    EXPECT_EQ(text.find("3 0 obj"), 123u);
-    EXPECT_EQ(text.find("4 0 obj"), 262u);
-    EXPECT_EQ(text.find("5 0 obj"), 342u);
+    EXPECT_EQ(text.find("3 0 obj"), 64u);
+    EXPECT_EQ(text.find("4 0 obj"), 203u);
+    EXPECT_EQ(text.find("5 0 obj"), 283u);
+    EXPECT_EQ(text.rfind("2 0 obj"), 12816u);
     EXPECT_EQ(text.rfind("\nxref\n") + 1, 12875u);
 }
 
@@ -292,11 +293,11 @@ TEST(PdfWriter, StopsAtTheFirstFailedOrShortWrite) {
         const PdfWriteResult full = WriteImagePdf(recorder, pages);
         ASSERT_TRUE(full.complete);
     }
-    // Header, catalog, page tree, five per page (page, content, image head, JPEG, image end), xref.
-    ASSERT_EQ(lengths.size(), 3u + 5u * pages.size() + 1u);
+    // Header, catalog, five per page (page, content, image head, JPEG, image end), page tree, xref.
+    ASSERT_EQ(lengths.size(), 2u + 5u * pages.size() + 2u);
     EXPECT_EQ(lengths[0], 15u);
-    EXPECT_EQ(lengths[3 + 3], 300u);
-    EXPECT_EQ(lengths[3 + 4], 18u);
+    EXPECT_EQ(lengths[2 + 3], 300u);
+    EXPECT_EQ(lengths[2 + 4], 18u);
 
     for (bool shortWrite : {false, true}) {
         for (size_t failAt = 0; failAt < lengths.size(); ++failAt) {
@@ -320,4 +321,34 @@ TEST(PdfWriter, StopsAtTheFirstFailedOrShortWrite) {
             EXPECT_EQ(result.bytesWritten, before) << failAt;
         }
     }
+}
+
+// Pages given one by one: a refused page is left out without a byte and the rest make the same file
+// as the list of the pages that were taken; a stream without a page writes nothing.
+TEST(PdfWriter, StreamLeavesOutARefusedPageAndGoesOn) {
+    const PageImage first = JpegPage(20, 10, 300), second = JpegPage(10, 20, 200);
+    PageImage misdescribed = JpegPage(20, 10, 300);
+    misdescribed.width += 1;
+    std::vector<uint8_t> out;
+    const ByteSink sink = [&out](const void* data, uint32_t size) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        out.insert(out.end(), bytes, bytes + size);
+        return true;
+    };
+    PdfPageStream stream(sink);
+    EXPECT_EQ(stream.AddPage(misdescribed), PageRefusal::SizeMismatch);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(stream.AddPage(first), PageRefusal::None);
+    EXPECT_EQ(stream.AddPage(misdescribed), PageRefusal::SizeMismatch);
+    EXPECT_EQ(stream.AddPage(second), PageRefusal::None);
+    const PdfWriteResult result = stream.Finish();
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(stream.pages(), 2u);
+    EXPECT_EQ(result.bytesWritten, out.size());
+    EXPECT_TRUE(out == WritePdfToMemory({first, second}, nullptr));
+
+    out.clear();
+    PdfPageStream empty(sink);
+    EXPECT_FALSE(empty.Finish().complete);
+    EXPECT_TRUE(out.empty());
 }

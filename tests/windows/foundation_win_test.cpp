@@ -212,14 +212,14 @@ TEST(OutputNamingWin, RealFilesAndFoldersCountAsTaken) {
     TempFolder dir;
     std::wstring input = dir.path() + L"\\foto.png";
     WriteFileBytes(input, "png");
-    wchar_t out[260];
-    ASSERT_TRUE(MakeOutputPath(input, L"", L"png", out, 260));
-    EXPECT_EQ(std::wstring(out), dir.path() + L"\\foto-1.png");
-    ASSERT_TRUE(MakeOutputPath(input, L"-compressed", L"jpg", out, 260));
-    EXPECT_EQ(std::wstring(out), dir.path() + L"\\foto-compressed.jpg");
+    std::wstring out;
+    ASSERT_TRUE(MakeOutputPath(input, L"", L"png", out));
+    EXPECT_EQ(out, dir.path() + L"\\foto-1.png");
+    ASSERT_TRUE(MakeOutputPath(input, L"-compressed", L"jpg", out));
+    EXPECT_EQ(out, dir.path() + L"\\foto-compressed.jpg");
     ASSERT_TRUE(CreateDirectoryW((dir.path() + L"\\foto-compressed.jpg").c_str(), nullptr));
-    ASSERT_TRUE(MakeOutputPath(input, L"-compressed", L"jpg", out, 260));
-    EXPECT_EQ(std::wstring(out), dir.path() + L"\\foto-compressed-1.jpg");
+    ASSERT_TRUE(MakeOutputPath(input, L"-compressed", L"jpg", out));
+    EXPECT_EQ(out, dir.path() + L"\\foto-compressed-1.jpg");
 }
 
 TEST(IniReaderWin, LongValueIsNeverCutInsideASurrogatePair) {

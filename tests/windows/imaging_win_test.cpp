@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/file_paths.h"
 #include "base/notify_win.h"
 #include "image_fixtures_win.h"
 #include "imaging/codec_win.h"
@@ -135,23 +136,26 @@ TEST(ImagingCodec, WriteNewFileNeverReplacesAndLeavesNoPartialFile) {
     const std::string data(100000, 'x');
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
 
-    const std::wstring fresh = folder.path() + L"\\fresh.jpg";
-    EXPECT_EQ(WriteNewFile(fresh.c_str(), bytes, data.size()), 0u);
+    std::wstring fresh = folder.path() + L"\\fresh.jpg";
+    EXPECT_EQ(WriteNewFile(fresh, bytes, data.size()), 0u);
     EXPECT_EQ(ReadFileBytes(fresh), data);
+    EXPECT_EQ(GetFileAttributesW(fresh.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 
     // An existing file, also one held open without sharing, is left exactly as it was.
-    const std::wstring taken = folder.path() + L"\\taken.jpg";
+    std::wstring taken = folder.path() + L"\\taken.jpg";
     ASSERT_TRUE(WriteFileBytes(taken, "mine"));
-    EXPECT_EQ(WriteNewFile(taken.c_str(), bytes, data.size()), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(WriteNewFile(taken, bytes, data.size()), static_cast<DWORD>(ERROR_FILE_EXISTS));
     HANDLE held = CreateFileW(taken.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_NE(WriteNewFile(taken.c_str(), bytes, data.size()), 0u);
+    EXPECT_NE(WriteNewFile(taken, bytes, data.size()), 0u);
     CloseHandle(held);
     EXPECT_EQ(ReadFileBytes(taken), "mine");
 
-    const std::wstring noFolder = folder.path() + L"\\missing\\a.jpg";
-    EXPECT_EQ(WriteNewFile(noFolder.c_str(), bytes, data.size()), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    std::wstring noFolder = folder.path() + L"\\missing\\a.jpg";
+    EXPECT_EQ(WriteNewFile(noFolder, bytes, data.size()), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(FileExists(noFolder));
+    // Nothing but the two files: no partial file of a failed write is left.
+    EXPECT_EQ(FilesIn(folder.path()), (std::vector<std::wstring>{L"fresh.jpg", L"taken.jpg"}));
 }
 
 TEST_F(ImagingTest, ConvertWritesUprightFlattenedCopiesBesideTheInput) {
@@ -247,16 +251,23 @@ TEST_F(ImagingTest, UndecodableFileIsSkippedAndTheOthersAreConverted) {
     EXPECT_LT(log.find(L"Bitmap open failed"), log.find(L"ExecuteConvert: Opening " + c));
 }
 
-TEST_F(ImagingTest, InputWhoseOutputNameCannotBeBuiltIsSkipped) {
-    // The longest path the platform takes; the output's ".jpeg" is one character longer.
-    const std::wstring input = Path(std::wstring(MAX_PATH - 1 - Path(L".png").size(), L'p') + L".png");
-    ASSERT_EQ(input.size(), static_cast<size_t>(MAX_PATH - 1));
-    ASSERT_TRUE(fixture::WriteTransparentPng(input));
-    ExecuteConvert(L"jpeg", {input});
+TEST_F(ImagingTest, PhotosInFoldersPastTheOldPathLimitConvert) {
+    // A folder whose path is over 300 characters, made as a user's deep tree would be.
+    std::wstring deep = Path(L"");
+    while (deep.size() < 300) {
+        deep += std::wstring(60, L'f') + L"\\";
+        ASSERT_TRUE(CreateDirectoryW(SystemPath(deep).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    const std::wstring photo = deep + L"foto.jpg", long255 = deep + std::wstring(251, L'p') + L".png";
+    ASSERT_TRUE(fixture::WritePatternJpeg(SystemPath(photo), kW, kH));
+    ASSERT_TRUE(fixture::WriteTransparentPng(SystemPath(long255)));
+    ExecuteConvert(L"png", {photo, long255});
     ASSERT_TRUE(fixture::FinishJobs());
     const std::wstring log = LogText();
-    EXPECT_EQ(Count(log, L"  No free output name for " + input + L", skipped\r\n"), 1u) << NarrowPath(log);
-    EXPECT_EQ(Count(log, L"  Saving convert to: "), 0u);
+    EXPECT_EQ(Count(log, L"  Convert success -> " + deep + L"foto.png\r\n"), 1u) << NarrowPath(log);
+    ExpectPicture(SystemPath(deep + L"foto.png"), kW, kH, kPattern);
+    // A file's own name past 255 characters cannot be made, however short the folder.
+    EXPECT_EQ(Count(log, L"  No free output name for " + long255 + L", skipped\r\n"), 1u) << NarrowPath(log);
 }
 
 TEST_F(ImagingTest, NoDecodableInputRunSaysNothingWasWritten) {
@@ -291,14 +302,14 @@ TEST_F(ImagingTest, SuccessfulRunShowsNoNothingWrittenBalloon) {
     EXPECT_TRUE(FakeTray::Saw(kTrayTip));
 }
 
-// Another program takes the chosen name between the naming and the write.
-DWORD WriteAfterARivalTookTheName(const wchar_t* path, const uint8_t* data, size_t size) {
+// Another program takes the chosen name while the file is written.
+DWORD WriteAfterARivalTookTheName(std::wstring& path, const uint8_t* data, size_t size, const NewFileOptions& options) {
     static bool rivalDone = false;
     if (!rivalDone) {
         rivalDone = true;
         WriteFileBytes(path, "rival");
     }
-    return WriteNewFile(path, data, size);
+    return WriteNewFile(path, data, size, options);
 }
 
 TEST_F(ImagingTest, NameTakenBeforeTheWriteIsLeftAloneAndTheNextNameIsUsed) {

@@ -146,9 +146,9 @@ TEST_F(JobTest, TheJobNeedsNothingOfTheUiThreadAndAnActionChosenMeanwhileWaitsIt
 
 // The third of five files throws, while it is encoded on a worker or while it is written.
 int writesSeen = 0;
-DWORD ThirdWriteThrows(const wchar_t* path, const uint8_t* data, size_t size) {
+DWORD ThirdWriteThrows(std::wstring& path, const uint8_t* data, size_t size, const NewFileOptions& options) {
     if (++writesSeen == 3) throw std::bad_alloc();
-    return WriteNewFile(path, data, size);
+    return WriteNewFile(path, data, size, options);
 }
 
 TEST_F(JobTest, AFaultFailsItsFileAloneAndTheBalloonSaysSo) {

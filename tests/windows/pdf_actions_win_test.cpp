@@ -82,7 +82,7 @@ SinkFilter FailAfter(uint64_t limit) {
     };
 }
 
-DWORD FailingPageWriter(const wchar_t*, const ImageProducer&) { return ERROR_DISK_FULL; }
+DWORD FailingPageWriter(std::wstring&, const ImageProducer&, const NewFileOptions&) { return ERROR_DISK_FULL; }
 
 // Cancels the next open-file dialog of this process from a second thread, after noting its title
 // and the names of its filters.
@@ -282,8 +282,8 @@ TEST_F(PdfActionsTest, ImagesBecomeUprightPagesOnWhiteInInputOrder) {
 TEST_F(PdfActionsTest, FailedPdfRunsLeaveNoFileAndClaimNoSuccess) {
     ASSERT_TRUE(Make({L"good.jpg", Kind::Jpeg, 0, 64, 48}));
     ASSERT_TRUE(Make({L"broken.jpg", Kind::Undecodable}));
-    // With "-merged.pdf" the name outgrows the platform's 260 characters.
-    const std::wstring longName = std::wstring(255 - In(L"").size() - 4, L'n') + L".jpg";
+    // With "-merged.pdf" the file's name outgrows the 255 characters a name can have.
+    const std::wstring longName = std::wstring(248, L'n') + L".jpg";
     ASSERT_TRUE(fixture::WritePatternJpeg(In(longName)));
     const PageImage pages[] = {PreparedPage(L"good.jpg"), PreparedPage(L"good.jpg")};
     ASSERT_FALSE(pages[0].jpeg.empty());
@@ -322,7 +322,7 @@ TEST_F(PdfActionsTest, FailedPdfRunsLeaveNoFileAndClaimNoSuccess) {
         {"folder missing", [&] { EXPECT_FALSE(WritePdfFile(In(L"none\\x.pdf").c_str(), pages)); },
          L"ExecutePdf: CreateFileW FAILED for " + In(L"none\\x.pdf") + L", err=3", L""},
         {"name taken", [&] { EXPECT_FALSE(WritePdfFile(taken.c_str(), pages)); },
-         L"ExecutePdf: CreateFileW FAILED for " + taken + L", err=80", L""},
+         L"ExecutePdf: Write FAILED for " + taken + L", err=80", L""},
         {"page the writer refuses", [&] { EXPECT_FALSE(WritePdfFile(fresh.c_str(), misdescribed)); },
          L"ExecutePdf: Write FAILED for " + fresh + L", err=13", fresh},
         {"disk full at once", [&] { EXPECT_FALSE(WritePdfFile(fresh.c_str(), pages, FailAfter(0))); },
@@ -405,8 +405,8 @@ TEST_F(PdfActionsTest, SplitSkipsWhatItCannotReadOrWrite) {
     const std::wstring album = In(L"album.pdf");
     ASSERT_TRUE(WritePdfFile(album.c_str(), pages)) << NarrowPath(Log());
     const std::string albumBytes = ReadFileBytes(album);
-    // Page names after this PDF outgrow the platform's 260 characters.
-    const std::wstring longPdf = In(std::wstring(255 - In(L"").size() - 4, L'p') + L".pdf");
+    // Page names after this PDF outgrow the 255 characters a name can have.
+    const std::wstring longPdf = In(std::wstring(250, L'p') + L".pdf");
     ASSERT_TRUE(WriteFileBytes(longPdf, albumBytes));
 
     ASSERT_TRUE(WriteFileBytes(In(L"empty.pdf"), ""));

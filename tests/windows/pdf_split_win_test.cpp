@@ -194,11 +194,14 @@ TEST_F(PdfSplitTest, LosslessPagesBecomePngsWithTheirExactPixels) {
     EXPECT_TRUE(Logged(L"  ExecutePdfSplit: Created image " + Path(L"mixed-page-05.png")));
 }
 
-DWORD FailAfterFirstPiece(const wchar_t* path, const ImageProducer& produce) {
+DWORD FailAfterFirstPiece(std::wstring& path, const ImageProducer& produce, const NewFileOptions& options) {
     size_t pieces = 0;
-    return WriteStreamedFile(path, [&](const ChunkSink& sink) {
-        return produce([&](const uint8_t* data, size_t size) { return ++pieces < 2 && sink(data, size); });
-    });
+    return WriteStreamedFile(
+        path,
+        [&](const ChunkSink& sink) {
+            return produce([&](const uint8_t* data, size_t size) { return ++pieces < 2 && sink(data, size); });
+        },
+        options);
 }
 
 TEST_F(PdfSplitTest, AnImageCutShortLeavesNoFile) {
@@ -219,7 +222,7 @@ TEST_F(PdfSplitTest, AnImageCutShortLeavesNoFile) {
 // Holds the second page's writing at its first piece until the test has cancelled the job.
 HANDLE secondPageBegun = nullptr, cancelDone = nullptr;
 int pagesBegun = 0;
-DWORD PauseInTheSecondPage(const wchar_t* path, const ImageProducer& produce) {
+DWORD PauseInTheSecondPage(std::wstring& path, const ImageProducer& produce, const NewFileOptions& options) {
     const bool second = ++pagesBegun == 2;
     bool first = true;
     return WriteStreamedFile(path, [&](const ChunkSink& sink) {
@@ -231,7 +234,7 @@ DWORD PauseInTheSecondPage(const wchar_t* path, const ImageProducer& produce) {
             first = false;
             return sink(data, size);
         });
-    });
+    }, options);
 }
 
 TEST_F(PdfSplitTest, ACancelInsideAPageRemovesItAndKeepsThePagesDone) {
@@ -311,14 +314,11 @@ TEST_F(PdfSplitTest, CorpusFromOtherProgramsSplitsForTheJudge) {
 
 namespace {
 
-// Takes the chosen name just before the split creates it, as another program might.
-DWORD TakeNameFirst(const wchar_t* path, const ImageProducer& produce) {
+// Takes the chosen name while the split writes the page, as another program might.
+DWORD TakeNameFirst(std::wstring& path, const ImageProducer& produce, const NewFileOptions& options) {
     static int taken = 0;
-    if (taken++ == 0) {
-        WriteFileBytes(path, "another program's file");
-        return ERROR_FILE_EXISTS;
-    }
-    return WriteStreamedFile(path, produce);
+    if (taken++ == 0) WriteFileBytes(path, "another program's file");
+    return WriteStreamedFile(path, produce, options);
 }
 
 TEST_F(PdfSplitTest, ANameTakenMeanwhileMovesOnToTheNext) {

@@ -47,6 +47,20 @@ inline bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
     return ok;
 }
 
+// The names in a folder that match `pattern`, hidden ones included ("." and ".." left out).
+inline std::vector<std::wstring> FilesIn(const std::wstring& folder, const wchar_t* pattern = L"*") {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW((folder + L"\\" + pattern).c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = fd.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+    return names;
+}
+
 inline std::string NarrowPath(const std::wstring& path) { return WideToUtf8(path); }
 
 inline HRESULT SHGetFolderPathWrapper(wchar_t (&out)[MAX_PATH]) {
@@ -139,18 +153,6 @@ private:
     bool hadFile_;
     std::string saved_;
 };
-
-// The names of the files in `folder` that match `pattern`, as the folder lists them.
-inline std::vector<std::wstring> FilesIn(const std::wstring& folder, const wchar_t* pattern) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((folder + L"\\" + pattern).c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(fd.cFileName);
-    while (FindNextFileW(find, &fd));
-    FindClose(find);
-    return names;
-}
 
 // The log as text, for counting the lines a run wrote.
 inline std::wstring LogText() {
