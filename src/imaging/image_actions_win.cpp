@@ -125,24 +125,7 @@ bool CommitOne(const ImageRun& run, const std::wstring& input, FileWork& work) {
         LogEncodeFailure(run, output.c_str(), work.encoded);
         return false;
     }
-    // Written as a new file, so an existing file is never replaced and a failed write leaves
-    // nothing behind. A name another program took since it was chosen moves on to the next one.
-    NewFileOptions options;
-    options.nextName = [&](std::wstring& path) {
-        if (!MakeOutputPath(input, run.suffix, run.extension, path)) return false;
-        LogMessage(L"  Name taken meanwhile, saving %ls to: %ls", run.verb, path.c_str());
-        return true;
-    };
-    const DWORD err = imageFileWriter(output, work.bytes.data(), work.bytes.size(), options);
-    work.bytes = {};
-    if (err != ERROR_SUCCESS) {
-        LogMessage(L"  %ls FAILED for %ls, err=%lu", run.verdict, output.c_str(), err);
-        return false;
-    }
-    LogMessage(L"  %ls success -> %ls", run.verdict, output.c_str());
-    CarryWriteTime(input, output.c_str());
-    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, output.c_str(), nullptr);
-    return true;
+    return WriteOutputBeside(input, run.suffix, run.extension, run.verb, run.verdict, output, work.bytes);
 }
 
 // On the job thread: the files of one run, encoded on the workers and written in input order.
@@ -175,6 +158,28 @@ void QueueImageAction(const ImageRun& run, std::vector<std::wstring> chosen) {
 }
 
 }  // namespace
+
+bool WriteOutputBeside(const std::wstring& input, const std::wstring& suffix, const std::wstring& extension,
+                       const wchar_t* verb, const wchar_t* verdict, std::wstring& output, std::vector<uint8_t>& bytes) {
+    // Written as a new file, so an existing file is never replaced and a failed write leaves
+    // nothing behind. A name another program took since it was chosen moves on to the next one.
+    NewFileOptions options;
+    options.nextName = [&](std::wstring& path) {
+        if (!MakeOutputPath(input, suffix, extension, path)) return false;
+        LogMessage(L"  Name taken meanwhile, saving %ls to: %ls", verb, path.c_str());
+        return true;
+    };
+    const DWORD err = imageFileWriter(output, bytes.data(), bytes.size(), options);
+    bytes = {};
+    if (err != ERROR_SUCCESS) {
+        LogMessage(L"  %ls FAILED for %ls, err=%lu", verdict, output.c_str(), err);
+        return false;
+    }
+    LogMessage(L"  %ls success -> %ls", verdict, output.c_str());
+    CarryWriteTime(input, output.c_str());
+    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, output.c_str(), nullptr);
+    return true;
+}
 
 void ExecuteConvert(const std::wstring& format, std::vector<std::wstring> images) {
     // The format names the extension and the encoder, compared exactly.

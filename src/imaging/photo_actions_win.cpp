@@ -100,6 +100,7 @@ PhotoResult Unchanged(std::vector<uint8_t>&& bytes, const std::wstring& input, P
 struct PhotoRun {
     const wchar_t* action;     // first word of the log lines
     const wchar_t* shortName;  // the tray's word for it, also the balloons'
+    const wchar_t* verb;       // "resize" in "  Saving resize to: ..."
     std::wstring suffix;
     std::function<PhotoResult(const std::wstring&)> make;
 };
@@ -111,24 +112,11 @@ bool CommitPhoto(const PhotoRun& run, const std::wstring& input, PhotoResult& re
         LogMessage(L"  No free output name for %ls, skipped", input.c_str());
         return false;
     }
-    LogMessage(L"  Saving to: %ls", output.c_str());
-    // A name another program took while the file was written moves on to the next free one.
-    NewFileOptions options;
-    options.nextName = [&](std::wstring& path) {
-        if (!MakeOutputPath(input, run.suffix, result.extension, path)) return false;
-        LogMessage(L"  Name taken meanwhile, saving to: %ls", path.c_str());
-        return true;
-    };
-    const DWORD err = WriteNewFile(output, result.bytes.data(), result.bytes.size(), options);
+    LogMessage(L"  Saving %ls to: %ls", run.verb, output.c_str());
+    const std::wstring extension = std::move(result.extension);
+    const bool written = WriteOutputBeside(input, run.suffix, extension, run.verb, run.action, output, result.bytes);
     result = {};
-    if (err != ERROR_SUCCESS) {
-        LogMessage(L"  %ls FAILED for %ls, err=%lu", run.action, output.c_str(), err);
-        return false;
-    }
-    LogMessage(L"  %ls success -> %ls", run.action, output.c_str());
-    CarryWriteTime(input, output.c_str());
-    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, output.c_str(), nullptr);
-    return true;
+    return written;
 }
 
 // On the job thread: the photos worked on by the workers and written in input order.
@@ -270,7 +258,7 @@ void ExecuteResize(const std::wstring& longestEdge, std::vector<std::wstring> im
         LogMessage(L"ExecuteResize: longest edge \"%ls\" is outside 1..%u", longestEdge.c_str(), kMaxResizeEdge);
         return;
     }
-    PhotoRun run{L"ExecuteResize", L"Ubah Ukuran", L"-" + std::to_wstring(longest) + L"px",
+    PhotoRun run{L"ExecuteResize", L"Ubah Ukuran", L"resize", L"-" + std::to_wstring(longest) + L"px",
                  [longest](const std::wstring& input) { return ResizePhoto(input, static_cast<uint32_t>(longest)); }};
     StartPhotoRun(std::move(run), std::move(images));
 }
@@ -281,12 +269,12 @@ void ExecuteRotate(const std::wstring& degrees, std::vector<std::wstring> images
         LogMessage(L"ExecuteRotate: \"%ls\" is no quarter turn", degrees.c_str());
         return;
     }
-    PhotoRun run{L"ExecuteRotate", L"Putar", L"-rotated",
+    PhotoRun run{L"ExecuteRotate", L"Putar", L"rotate", L"-rotated",
                  [turn](const std::wstring& input) { return RotatePhoto(input, turn); }};
     StartPhotoRun(std::move(run), std::move(images));
 }
 
 void ExecuteStrip(std::vector<std::wstring> images) {
-    PhotoRun run{L"ExecuteStrip", L"Hapus Lokasi", L"-stripped", StripPhoto};
+    PhotoRun run{L"ExecuteStrip", L"Hapus Lokasi", L"strip", L"-stripped", StripPhoto};
     StartPhotoRun(std::move(run), std::move(images));
 }
