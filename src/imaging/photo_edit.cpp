@@ -144,27 +144,31 @@ void AppendSegment(std::vector<uint8_t>& out, uint8_t marker, const uint8_t* hea
     if (tailSize) out.insert(out.end(), tail, tail + tailSize);
 }
 
-// A Photoshop APP13 segment (mostly IPTC captions, keywords, credits) that holds no thumbnail, no
-// Exif and no XMP copy: each resource block parses and none is one of those.
-bool IsPlainPhotoshopBlock(const uint8_t* body, size_t size) {
+// A Photoshop APP13 segment (mostly IPTC captions, keywords, credits) without its thumbnails and
+// its copies of the Exif and XMP. Nothing when a resource block does not parse.
+std::optional<std::vector<uint8_t>> PlainPhotoshopBlocks(const uint8_t* body, size_t size) {
     static constexpr char kId[] = "Photoshop 3.0";
-    if (size < sizeof kId || std::memcmp(body, kId, sizeof kId) != 0) return false;
+    if (size < sizeof kId || std::memcmp(body, kId, sizeof kId) != 0) return std::nullopt;
+    std::vector<uint8_t> kept(body, body + sizeof kId);
     size_t pos = sizeof kId;
     while (pos < size) {
-        if (size - pos < 7) return false;  // signature, id, name length
+        const size_t start = pos;
+        if (size - pos < 7) return std::nullopt;  // signature, id, name length
         const uint16_t id = uint16_t(body[pos + 4] << 8 | body[pos + 5]);
-        if (id == 0x0409 || id == 0x040C || id == 0x0422 || id == 0x0423 || id == 0x0424) return false;
         const size_t name = (size_t(body[pos + 6]) + 2) & ~size_t(1);  // length byte and text, even
         pos += 6;
-        if (size - pos < name + 4) return false;
+        if (size - pos < name + 4) return std::nullopt;
         pos += name;
-        const size_t data = (size_t(body[pos]) << 24 | size_t(body[pos + 1]) << 16 | size_t(body[pos + 2]) << 8 | body[pos + 3]);
+        const size_t data = size_t(body[pos]) << 24 | size_t(body[pos + 1]) << 16 | size_t(body[pos + 2]) << 8 |
+                            body[pos + 3];
         pos += 4;
         const size_t padded = data + (data & 1);
-        if (size - pos < padded) return false;
+        if (size - pos < padded) return std::nullopt;
         pos += padded;
+        if (id != 0x0409 && id != 0x040C && id != 0x0422 && id != 0x0423 && id != 0x0424)
+            kept.insert(kept.end(), body + start, body + pos);
     }
-    return true;
+    return kept;
 }
 
 // An APP1 Exif segment holding IFD0 with the orientation tag alone.
@@ -275,8 +279,11 @@ std::optional<std::vector<uint8_t>> StripJpegPrivacy(const uint8_t* data, size_t
                 AppendSegment(back, 0xE1, reinterpret_cast<const uint8_t*>("Exif\0\0"), 6, tiff->data(), tiff->size());
                 exifKept = true;
             }
-        } else if (marker == 0xFE || (marker == 0xED && IsPlainPhotoshopBlock(body, bodySize))) {
+        } else if (marker == 0xFE) {
             AppendSegment(back, marker, body, bodySize, nullptr, 0);
+        } else if (marker == 0xED) {
+            if (const auto blocks = PlainPhotoshopBlocks(body, bodySize))
+                AppendSegment(back, marker, blocks->data(), blocks->size(), nullptr, 0);
         }
     });
     if (!exifKept && orientation >= 1 && orientation <= 8) {

@@ -47,7 +47,7 @@ std::optional<TurnedJpeg> TurnJpeg(const uint8_t* data, size_t size, int orienta
 // to `orientation` when it is 1..8); a damaged one goes whole and an orientation of 1..8 comes back
 // in a new Exif segment holding only it. XMP and every other metadata segment go as
 // StripJpegMetadata takes them out (with the pictures appended after the end); comments and
-// Photoshop IPTC blocks holding no thumbnail, Exif or XMP come back; JFIF, the colour profile,
-// Adobe's segment, the frame, tables and scan data are copied unchanged. Nothing when the bytes are
-// not a whole JPEG.
+// Photoshop's IPTC segment, without its thumbnails and its Exif and XMP copies, come back. JFIF,
+// the colour profile, Adobe's segment, the frame, tables and scan data are copied unchanged.
+// Nothing when the bytes are not a whole JPEG.
 std::optional<std::vector<uint8_t>> StripJpegPrivacy(const uint8_t* data, size_t size, int orientation);

@@ -134,10 +134,11 @@ TEST_F(PhotoFiles, StripLeavesNoLocationSerialOrThumbnail) {
             "-SerialNumber=SN12345 -LensSerialNumber=LS777 -CameraSerialNumber=CS42 -Make=Cam -Model=Cam-9 "
             "'-DateTimeOriginal=2024:05:06 07:08:09' -ExposureTime=0.01 -InteropIndex=R98 -IPTC:City=Bandung "
             "'-Comment=a comment' -XMP-exif:GPSLatitude=-6.2 '-ThumbnailImage<=" + thumb.string() +
-            "' '-ICC_Profile<=/usr/share/color/icc/ghostscript/a98.icc' " + Quote(source));
+            "' '-PhotoshopThumbnail<=" + thumb.string() + "' '-ICC_Profile<=/usr/share/color/icc/ghostscript/a98.icc' " +
+            Quote(source));
         std::vector<uint8_t> bytes = ReadFileBytes(source);
         const std::string before = Run("exiftool -a -G1 -s " + Quote(source));
-        for (const char* there : {"GPS", "SerialNumber", "ThumbnailImage", "DateTimeOriginal", "City"})
+        for (const char* there : {"GPS", "SerialNumber", "ThumbnailImage", "PhotoshopThumbnail", "DateTimeOriginal", "City"})
             ASSERT_NE(before.find(there), std::string::npos) << what << ": the fixture lacks " << there;
         if (c.damaged) {
             const std::string exif = "Exif";
