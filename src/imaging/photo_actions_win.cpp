@@ -234,7 +234,7 @@ PhotoResult StripPhoto(const std::wstring& input) {
     if (format == PhotoFormat::Jpeg) {
         const int orientation = ReadJpegExifOrientation(bytes.data(), bytes.size());
         if (std::optional<std::vector<uint8_t>> stripped = StripJpegPrivacy(bytes.data(), bytes.size(), orientation)) {
-            LogMessage(L"  Metadata left out: %zu -> %zu bytes, orientation %d kept", bytes.size(), stripped->size(),
+            LogMessage(L"  Location, serial numbers and thumbnail left out: %zu -> %zu bytes, orientation %d kept", bytes.size(), stripped->size(),
                        orientation);
             PhotoResult result;
             result.ok = true;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "imaging/exif_orientation.h"
+#include "imaging/exif_privacy.h"
 #include "pdf/jpeg_strip.h"
 
 namespace {
@@ -114,6 +116,61 @@ bool Transform(const uint8_t* data, size_t size, int op, int options, std::vecto
     return ok;
 }
 
+// Calls `visit(marker, body, bodySize)` for each marker segment before the first scan.
+template <class Visit>
+void ForEachHeaderSegment(const uint8_t* data, size_t size, Visit visit) {
+    size_t pos = 2;
+    while (pos < size && data[pos] == 0xFF) {
+        while (pos < size && data[pos] == 0xFF) ++pos;
+        if (pos >= size) return;
+        const uint8_t marker = data[pos++];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        if (marker == 0xDA || marker == 0xD9 || marker == 0xD8 || marker == 0x00) return;
+        if (size - pos < 2) return;
+        const size_t length = size_t(data[pos]) << 8 | data[pos + 1];
+        if (length < 2 || length > size - pos) return;
+        visit(marker, data + pos + 2, length - 2);
+        pos += length;
+    }
+}
+
+// Appends a segment made of `head` and `tail`; both together fit, as they came from one segment
+// or from StripTiffPrivacy.
+void AppendSegment(std::vector<uint8_t>& out, uint8_t marker, const uint8_t* head, size_t headSize,
+                   const uint8_t* tail, size_t tailSize) {
+    const size_t length = 2 + headSize + tailSize;
+    out.insert(out.end(), {0xFF, marker, uint8_t(length >> 8), uint8_t(length)});
+    out.insert(out.end(), head, head + headSize);
+    if (tailSize) out.insert(out.end(), tail, tail + tailSize);
+}
+
+// A Photoshop APP13 segment (mostly IPTC captions, keywords, credits) without its thumbnails and
+// its copies of the Exif and XMP. Nothing when a resource block does not parse.
+std::optional<std::vector<uint8_t>> PlainPhotoshopBlocks(const uint8_t* body, size_t size) {
+    static constexpr char kId[] = "Photoshop 3.0";
+    if (size < sizeof kId || std::memcmp(body, kId, sizeof kId) != 0) return std::nullopt;
+    std::vector<uint8_t> kept(body, body + sizeof kId);
+    size_t pos = sizeof kId;
+    while (pos < size) {
+        const size_t start = pos;
+        if (size - pos < 7) return std::nullopt;  // signature, id, name length
+        const uint16_t id = uint16_t(body[pos + 4] << 8 | body[pos + 5]);
+        const size_t name = (size_t(body[pos + 6]) + 2) & ~size_t(1);  // length byte and text, even
+        pos += 6;
+        if (size - pos < name + 4) return std::nullopt;
+        pos += name;
+        const size_t data = size_t(body[pos]) << 24 | size_t(body[pos + 1]) << 16 | size_t(body[pos + 2]) << 8 |
+                            body[pos + 3];
+        pos += 4;
+        const size_t padded = data + (data & 1);
+        if (size - pos < padded) return std::nullopt;
+        pos += padded;
+        if (id != 0x0409 && id != 0x040C && id != 0x0422 && id != 0x0423 && id != 0x0424)
+            kept.insert(kept.end(), body + start, body + pos);
+    }
+    return kept;
+}
+
 // An APP1 Exif segment holding IFD0 with the orientation tag alone.
 std::vector<uint8_t> OrientationSegment(int orientation) {
     return {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
@@ -204,13 +261,39 @@ std::optional<TurnedJpeg> TurnJpeg(const uint8_t* data, size_t size, int orienta
 }
 
 std::optional<std::vector<uint8_t>> StripJpegPrivacy(const uint8_t* data, size_t size, int orientation) {
+    // Everything metadata goes first; what may stay comes back below. The XMP packet stays out
+    // whole: it may repeat the location and the serial numbers in several namespaces and forms
+    // (attributes, elements, an extension in further segments), which a text edit cannot be sure
+    // to catch, and the Exif keeps the date, camera and exposure it would repeat.
     std::optional<std::vector<uint8_t>> stripped = StripJpegMetadata(data, size);
-    if (!stripped || orientation < 1 || orientation > 8) return stripped;
+    if (!stripped) return stripped;
+    std::vector<uint8_t> back;
+    bool exifSeen = false;
+    bool exifKept = false;
+    ForEachHeaderSegment(data, size, [&](uint8_t marker, const uint8_t* body, size_t bodySize) {
+        if (marker == 0xE1 && bodySize >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0) {
+            if (exifSeen) return;  // readers take the first; a second only repeats or contradicts it
+            exifSeen = true;
+            // A damaged structure goes whole; the orientation then comes back alone.
+            if (const auto tiff = StripTiffPrivacy(body + 6, bodySize - 6, orientation)) {
+                AppendSegment(back, 0xE1, reinterpret_cast<const uint8_t*>("Exif\0\0"), 6, tiff->data(), tiff->size());
+                exifKept = true;
+            }
+        } else if (marker == 0xFE) {
+            AppendSegment(back, marker, body, bodySize, nullptr, 0);
+        } else if (marker == 0xED) {
+            if (const auto blocks = PlainPhotoshopBlocks(body, bodySize))
+                AppendSegment(back, marker, blocks->data(), blocks->size(), nullptr, 0);
+        }
+    });
+    if (!exifKept && orientation >= 1 && orientation <= 8) {
+        const std::vector<uint8_t> segment = OrientationSegment(orientation);
+        back.insert(back.begin(), segment.begin(), segment.end());
+    }
     // After SOI and the JFIF segment, where readers look for Exif.
     size_t at = 2;
     const std::vector<uint8_t>& s = *stripped;
     if (s.size() > 6 && s[2] == 0xFF && s[3] == 0xE0) at = 4 + (size_t(s[4]) << 8 | s[5]);
-    const std::vector<uint8_t> segment = OrientationSegment(orientation);
-    stripped->insert(stripped->begin() + static_cast<std::ptrdiff_t>(at), segment.begin(), segment.end());
+    stripped->insert(stripped->begin() + static_cast<std::ptrdiff_t>(at), back.begin(), back.end());
     return stripped;
 }

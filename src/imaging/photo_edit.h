@@ -42,9 +42,12 @@ struct TurnedJpeg {
 // library reads or the turn is no quarter turn.
 std::optional<TurnedJpeg> TurnJpeg(const uint8_t* data, size_t size, int orientation, int degrees);
 
-// The JPEG without its location, camera serial numbers and thumbnail: every metadata segment goes
-// as StripJpegMetadata takes them out (Exif with its GPS, serial numbers and thumbnail, XMP, IPTC,
-// comments, the pictures appended after the end), the colour profile stays, and an orientation
-// other than 0 comes back in a new Exif segment holding only it. The frame, tables and scan data are
-// copied unchanged. Nothing when the bytes are not a whole JPEG.
+// The JPEG without its location, camera serial numbers and thumbnail. The Exif segment is written
+// afresh by StripTiffPrivacy (its date, camera, exposure and orientation stay, the orientation set
+// to `orientation` when it is 1..8); a damaged one goes whole and an orientation of 1..8 comes back
+// in a new Exif segment holding only it. XMP and every other metadata segment go as
+// StripJpegMetadata takes them out (with the pictures appended after the end); comments and
+// Photoshop's IPTC segment, without its thumbnails and its Exif and XMP copies, come back. JFIF,
+// the colour profile, Adobe's segment, the frame, tables and scan data are copied unchanged.
+// Nothing when the bytes are not a whole JPEG.
 std::optional<std::vector<uint8_t>> StripJpegPrivacy(const uint8_t* data, size_t size, int orientation);

@@ -36,7 +36,7 @@ def make_fixtures(root):
     convert("-size", "640x480", "-seed", "5", "plasma:fractal", "-quality", "90", os.path.join(folder, "gps.jpg"))
     subprocess.run(["exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6", "-GPSLatitude=6.2",
                     "-GPSLatitudeRef=S", "-GPSLongitude=106.8", "-GPSLongitudeRef=E", "-SerialNumber=SN12345",
-                    os.path.join(folder, "gps.jpg")], check=True)
+                    "-Make=Cam", "-DateTimeOriginal=2019:06:08 09:10:11", os.path.join(folder, "gps.jpg")], check=True)
     convert("-size", "800x600", "-seed", "6", "plasma:fractal", "-quality", "50", os.path.join(folder, "web.jpg"))
     for i, name in enumerate(sorted(PHOTOS)):
         t = 1560000000 + i * 86400
@@ -170,16 +170,17 @@ def run(e, log, icon_box):
     R.check("photos: action:rotate:90 gives exactly the pixels of jpegtran -rotate 90, with the source's time",
             done and ae == "0" and same_time(e, out, "turn.jpg"), f"differing pixels: {ae}", e.grab())
 
-    # Strip: no GPS or serial number left, the orientation kept.
+    # Strip: no GPS or serial number left; the orientation, date taken and camera kept.
     out = photo(e, "gps-stripped.jpg")
     mark = run_sector(e, log, STRIP, "gps.jpg")
     done = mark is not None and e.poll(lambda: os.path.exists(out) and "  ExecuteStrip success -> " in
                                        "\n".join(log.since(mark)), timeout=30)
     tags = host("exiftool", "-a", "-G1", "-s", out) if done else ""
-    orientation = host("exiftool", "-s3", "-n", "-Orientation", out) if done else ""
-    R.check("photos: action:strip leaves no GPS or serial number (exiftool), keeps orientation 6 and the source's time",
-            done and "GPS" not in tags and "Serial" not in tags and orientation == "6" and same_time(e, out, "gps.jpg"),
-            f"orientation {orientation!r}, tags: {tags[:400]}", e.grab())
+    kept = host("exiftool", "-s3", "-n", "-Orientation", "-DateTimeOriginal", "-Make", out).split("\n") if done else []
+    R.check("photos: action:strip leaves no GPS or serial number (exiftool), keeps orientation 6, the date taken, "
+            "the camera and the source's time",
+            done and "GPS" not in tags and "Serial" not in tags and kept == ["6", "2019:06:08 09:10:11", "Cam"]
+            and same_time(e, out, "gps.jpg"), f"kept {kept!r}, tags: {tags[:400]}", e.grab())
 
     # Compress of a quality-50 JPEG writes nothing bigger than it.
     out = photo(e, "web-compressed.jpg")

@@ -1,6 +1,8 @@
 // Outside bytes through the EXIF orientation reader and writer: never a crash, never a value
 // outside 0..8, the TIFF reader agrees with the JPEG walk on the same segment, a write changes
 // only the tag's two bytes and reads back, and the privacy strip keeps the orientation it is given.
+// The same bytes as a TIFF structure through the Exif rewrite: what comes back fits a segment,
+// carries the orientation it was given, and is written again unchanged.
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "imaging/exif_orientation.h"
+#include "imaging/exif_privacy.h"
 #include "imaging/photo_edit.h"
 
 namespace {
@@ -44,5 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (const auto stripped = StripJpegPrivacy(jpeg.data(), jpeg.size(), 6))
         Require(ReadJpegExifOrientation(stripped->data(), stripped->size()) == 6);
+
+    // The first byte picks the orientation asked for (0 leaves it as found), so the rewrite both
+    // keeps and sets it.
+    const int orientation = size > 0 ? data[0] % 9 : 0;
+    if (const auto tiff = StripTiffPrivacy(jpeg.data(), jpeg.size(), orientation)) {
+        const std::vector<uint8_t> first(*tiff);  // exactly sized, as above
+        Require(first.size() <= kMaxExifTiff);
+        if (orientation > 0) Require(ReadTiffOrientation(first.data(), first.size()) == orientation);
+        const auto again = StripTiffPrivacy(first.data(), first.size(), orientation);
+        Require(again && *again == first);
+    }
     return 0;
 }

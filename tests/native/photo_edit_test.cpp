@@ -2,6 +2,7 @@
 // jpegtran's turns, exiftool's reading of what the strip leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "imaging/exif_orientation.h"
@@ -114,37 +115,71 @@ TEST_F(PhotoFiles, TurnsGiveJpegtransPixels) {
     EXPECT_FALSE(TurnJpeg(notJpeg.data(), notJpeg.size(), 0, 90));
 }
 
-// A phone photo's private parts go; its orientation, colour profile and coded picture stay.
+// A phone photo's private parts go; its date, camera, exposure, orientation, IPTC, comment, colour
+// profile and coded picture stay, in either byte order. A damaged Exif goes whole but for the
+// orientation.
 TEST_F(PhotoFiles, StripLeavesNoLocationSerialOrThumbnail) {
-    const auto source = File("phone.jpg");
     const auto thumb = File("thumb.jpg");
-    Run("convert -size 640x480 plasma:fractal -quality 90 " + Quote(source));
     Run("convert -size 160x120 xc:orange " + Quote(thumb));
-    Run("exiftool -q -overwrite_original -n -Orientation=6 -GPSLatitude=-6.2 -GPSLatitudeRef=S "
-        "-GPSLongitude=106.8 -GPSLongitudeRef=E -SerialNumber=SN12345 -LensSerialNumber=LS777 "
-        "-Make=Cam -XMP-exif:GPSLatitude=-6.2 '-ThumbnailImage<=" + thumb.string() +
-        "' '-ICC_Profile<=/usr/share/color/icc/ghostscript/a98.icc' " + Quote(source));
-    ASSERT_NE(Run("exiftool -a -G1 " + Quote(source)).find("GPS Latitude"), std::string::npos) << "fixture has GPS";
-    const std::vector<uint8_t> bytes = ReadFileBytes(source);
-    const std::optional<std::vector<uint8_t>> stripped =
-        StripJpegPrivacy(bytes.data(), bytes.size(), ReadJpegExifOrientation(bytes.data(), bytes.size()));
-    ASSERT_TRUE(stripped);
-    const auto out = File("stripped.jpg");
-    ASSERT_TRUE(WriteFileBytes(out, *stripped));
-    const std::string all = Run("exiftool -a -G1 -s " + Quote(out));
-    for (const char* gone : {"GPS", "SerialNumber", "ThumbnailImage", "ThumbnailOffset"})
-        EXPECT_EQ(all.find(gone), std::string::npos) << gone << " is left:\n" << all;
-    EXPECT_EQ(Tag(out, "Orientation"), "6");
-    EXPECT_EQ(Tag(out, "ProfileDescription"), Tag(source, "ProfileDescription"));
-    EXPECT_FALSE(Tag(out, "ProfileDescription").empty());
-    // The coded picture, from the frame header to the end, is the source's byte for byte. The last
-    // frame header is the picture's: the thumbnail's comes earlier, inside the Exif segment.
-    auto frame = [](const std::vector<uint8_t>& b) {
-        for (size_t i = b.size() - 1; i-- > 2;)
-            if (b[i] == 0xFF && b[i + 1] == 0xC0) return std::vector<uint8_t>(b.begin() + long(i), b.end());
-        return std::vector<uint8_t>();
-    };
-    ASSERT_FALSE(frame(bytes).empty());
-    EXPECT_TRUE(frame(bytes) == frame(*stripped));
-    EXPECT_EQ(Pixels(out), Pixels(source));
+    struct Case {
+        const char* order;
+        bool damaged;  // the Exif IFD pointer leads outside the segment
+    } const cases[] = {{"II", false}, {"MM", false}, {"MM", true}};
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.order) + (c.damaged ? " damaged" : "");
+        const auto source = File(std::string("phone-") + c.order + ".jpg");
+        Run("convert -size 640x480 plasma:fractal -quality 90 " + Quote(source));
+        Run("exiftool -q -overwrite_original -n -ExifByteOrder=" + std::string(c.order) +
+            " -Orientation=6 -GPSLatitude=-6.2 -GPSLatitudeRef=S -GPSLongitude=106.8 -GPSLongitudeRef=E "
+            "-SerialNumber=SN12345 -LensSerialNumber=LS777 -CameraSerialNumber=CS42 -Make=Cam -Model=Cam-9 "
+            "'-DateTimeOriginal=2024:05:06 07:08:09' -ExposureTime=0.01 -InteropIndex=R98 -IPTC:City=Bandung "
+            "'-Comment=a comment' -XMP-exif:GPSLatitude=-6.2 '-ThumbnailImage<=" + thumb.string() +
+            "' '-PhotoshopThumbnail<=" + thumb.string() + "' '-ICC_Profile<=/usr/share/color/icc/ghostscript/a98.icc' " +
+            Quote(source));
+        std::vector<uint8_t> bytes = ReadFileBytes(source);
+        const std::string before = Run("exiftool -a -G1 -s " + Quote(source));
+        for (const char* there : {"GPS", "SerialNumber", "ThumbnailImage", "PhotoshopThumbnail", "DateTimeOriginal", "City"})
+            ASSERT_NE(before.find(there), std::string::npos) << what << ": the fixture lacks " << there;
+        if (c.damaged) {
+            const std::string exif = "Exif";
+            const auto tiff = std::search(bytes.begin(), bytes.end(), exif.begin(), exif.end()) + 6;
+            const uint8_t pointer[] = {0x87, 0x69};
+            const auto entry = std::search(tiff, bytes.end(), std::begin(pointer), std::end(pointer));
+            ASSERT_NE(entry, bytes.end()) << what;
+            std::fill(entry + 8, entry + 12, 0xFF);
+        }
+        const std::optional<std::vector<uint8_t>> stripped =
+            StripJpegPrivacy(bytes.data(), bytes.size(), ReadJpegExifOrientation(bytes.data(), bytes.size()));
+        ASSERT_TRUE(stripped) << what;
+        const auto out = File(std::string("stripped-") + c.order + (c.damaged ? "-damaged" : "") + ".jpg");
+        ASSERT_TRUE(WriteFileBytes(out, *stripped));
+        const std::string all = Run("exiftool -a -G1 -s " + Quote(out));
+        for (const char* gone : {"GPS", "SerialNumber", "Thumbnail", "IFD1"})
+            EXPECT_EQ(all.find(gone), std::string::npos) << what << ": " << gone << " is left:\n" << all;
+        EXPECT_EQ(Tag(out, "Orientation"), "6") << what;
+        if (c.damaged) {
+            EXPECT_EQ(Tag(out, "Make"), "") << what;
+        } else {
+            // exiftool's own check of the structure written afresh (offsets, order, types, what a
+            // JPEG must carry) finds nothing the source did not have.
+            const std::string validate = "exiftool -validate -warning -a -s3 ";
+            EXPECT_EQ(Run(validate + Quote(out)), Run(validate + Quote(source))) << what;
+            for (const char* kept : {"DateTimeOriginal", "Make", "Model", "ExposureTime", "InteropIndex", "ExifByteOrder"})
+                EXPECT_EQ(Tag(out, kept), Tag(source, kept)) << what << ": " << kept;
+        }
+        for (const char* kept : {"City", "Comment", "ProfileDescription"}) {
+            EXPECT_FALSE(Tag(out, kept).empty()) << what << ": " << kept;
+            EXPECT_EQ(Tag(out, kept), Tag(source, kept)) << what << ": " << kept;
+        }
+        // The coded picture, from the start of its scan to the end, is the source's byte for byte.
+        // The last scan is the picture's: the thumbnail's comes earlier, inside the Exif segment.
+        auto scan = [](const std::vector<uint8_t>& b) {
+            for (size_t i = b.size() - 1; i-- > 2;)
+                if (b[i] == 0xFF && b[i + 1] == 0xDA) return std::vector<uint8_t>(b.begin() + long(i), b.end());
+            return std::vector<uint8_t>();
+        };
+        ASSERT_FALSE(scan(bytes).empty()) << what;
+        EXPECT_TRUE(scan(bytes) == scan(*stripped)) << what;
+        EXPECT_EQ(Pixels(out), Pixels(source)) << what;
+    }
 }
