@@ -36,7 +36,7 @@ windows() {
   # A fresh prefix for every run, so nothing of an earlier run (config, log) is found.
   export WINEPREFIX="$PWD/build/windows/wineprefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   local log="$PWD/build/windows/windows-tests.log" rc attempt rerun=()
-  for attempt in 1 2; do
+  for attempt in 1 2 3; do
     wineserver -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1
@@ -47,8 +47,8 @@ windows() {
     # Wine's X driver can end the process on an X protocol error, with no test verdict (seen:
     # unmapping its cursor-clip window after the Explorer thread that made it had ended): then,
     # and only then, what failed runs once more, and the log says so.
-    [ $rc -ne 0 ] && [ $attempt -eq 1 ] && grep -q "X Error of failed request" "$log" || break
-    echo "Wine's X connection failed under the Windows tests; running them once more"
+    [ $rc -ne 0 ] && [ $attempt -lt 3 ] && grep -q "X Error of failed request" "$log" || break
+    echo "Wine's X connection failed under the Windows tests; running what failed once more"
     rerun=(--rerun-failed)
   done
   return $rc
