@@ -971,6 +971,7 @@ def main():
             if program.poll() is None:
                 program.kill()
                 program.wait()
+            e2e_jobs.run_kill(sys.modules[__name__], log, env)
             e2e_jobs.run_exit(sys.modules[__name__], log, env)
             return finish()
         wheel = scenario_open_and_aim(log)
@@ -995,6 +996,8 @@ def main():
             scenario_menu(icon_box, log)
             e2e_photos.run(sys.modules[__name__], log, icon_box)
             scenario_exit(program, icon_box, log, env)
+            # Killed in the middle of a PDF; the next start brings the desktop back.
+            e2e_jobs.run_kill(sys.modules[__name__], log, env)
             e2e_jobs.run_exit(sys.modules[__name__], log, env)
             # A second start of the program with the display at 150 %.
             e2e_dpi.run(sys.modules[__name__], log, env, dpi_base,

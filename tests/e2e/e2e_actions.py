@@ -80,8 +80,8 @@ def make_fixtures(root):
     subprocess.run(["exiftool", "-q", "-overwrite_original", "-Orientation#=6", first], check=True)
     for i in range(2, BIG + 1):
         shutil.copyfile(first, os.path.join(root, "big", BIG_NAME % i))
-    # Forty photos for each batch that is cancelled or ended by Exit (links: the bytes once on disk).
-    for sub in ("forty", "fortyexit"):
+    # Forty photos for each batch that is cancelled, ended by Exit or killed (links: the bytes once on disk).
+    for sub in ("forty", "fortyexit", "fortykill"):
         os.makedirs(os.path.join(root, sub), exist_ok=True)
         for i in range(1, FORTY + 1):
             os.link(first, os.path.join(root, sub, FORTY_NAME % i))

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """End-to-end checks of batch jobs on the real program: a Compress cancelled from the tray menu,
-"Exit" in the middle of a batch, and a PDF Split that goes on while the wheel opens and a web
-sector runs. Judged from the files (ImageMagick), the log, the tray menu and the exit code.
+"Exit" in the middle of a batch, every process killed in the middle of a PDF, and a PDF Split that
+goes on while the wheel opens and a web sector runs. Judged from the files (ImageMagick), the log,
+the tray menu and the exit code.
 
-e2e.py calls run() while the program runs and run_exit() with the program ended (it starts and
-ends its own copy).
+e2e.py calls run() while the program runs, and run_kill() and run_exit() with the program ended
+(each starts its own copy; the kill takes the virtual desktop with it, and the next program that
+starts brings it back).
 """
 
 import os
@@ -16,6 +18,8 @@ import e2e_actions as a
 import e2e_controls
 
 COMPRESSED = re.compile(r"-compressed(-\d+)?\.jpg$")
+PARTIAL = re.compile(r"^~tarvix-[0-9a-f]+-\d+\.tmp$")
+FILE_ATTRIBUTE_HIDDEN = 0x2
 
 
 def job_menu(name):
@@ -133,6 +137,62 @@ def run(e, log, icon_box):
     a.close_dialogs(e)
     scenario_split_while_wheel(e, log)
     a.close_dialogs(e)
+
+
+def hidden(path):
+    """Whether Wine marked the file hidden (it keeps DOS attributes in an extended attribute)."""
+    try:
+        return int(os.getxattr(path, "user.DOSATTRIB").rstrip(b"\0").decode(), 16) & FILE_ATTRIBUTE_HIDDEN != 0
+    except (OSError, ValueError):
+        return False
+
+
+def run_kill(e, log, env):
+    """A copy of the program of its own: Images to PDF of 40 photos, then every process of the prefix
+    killed (wineserver -k) while pages are going into the file. The locator starts again after."""
+    program = subprocess.Popen(["wine", e.EXE], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    folder = "fortykill"
+    try:
+        ok, shot = e.wait_for(lambda s: e.tray_icon_box(s) is not None, timeout=30)
+        if not e.R.check("kill in a PDF: the program starts again", ok, "", shot):
+            return
+        mark = a.start_action(e, log, a.IMAGE_TO_PDF)
+        if mark is None:
+            return
+        d = a.wait_dialog(e, a.IMAGE_PICKER)
+        chosen = d is not None and d.choose_whole_folder(a.MEDIA_WIN + "\\" + folder)
+
+        def partials():
+            return {f: os.path.getsize(a.media_dir(e, folder, f)) for f in os.listdir(a.media_dir(e, folder))
+                    if PARTIAL.match(f)}
+
+        def named():
+            return any(l.startswith("ExecutePdf: Output file") for l in log.since(mark))
+
+        # Pages are in the file (a few MB: each turned photo is over a megabyte) and it has no name yet.
+        writing = chosen and e.poll(lambda: any(n > 4 << 20 for n in partials().values()) and not named(),
+                                    timeout=90, interval=0.05)
+        seen = partials()
+        hidden_then = {f: hidden(a.media_dir(e, folder, f)) for f in seen}
+        subprocess.run(["wineserver", "-k"], env=env, timeout=30, check=False)
+        subprocess.run(["wineserver", "-w"], env=env, timeout=30, check=False)
+        # Read before anything of the prefix runs again.
+        left = strays(e, folder)
+        visible = [f for f in left if PARTIAL.match(f) and not hidden(a.media_dir(e, folder, f))]
+        print(f"      killed while the partial file(s) {seen} (hidden: {hidden_then}) were written; left in the "
+              f"folder: {left}", flush=True)
+        e.R.check(f"kill in a PDF: killed while Images to PDF of the {a.FORTY} photos writes pages into a partial "
+                  "file, it leaves no -merged.pdf and no visible partial file",
+                  writing and not named() and not any(f.endswith("-merged.pdf") for f in left) and not visible,
+                  f"chosen {chosen}, writing {writing}, partials then {seen}, left {left}, visible partials {visible}",
+                  e.grab())
+    finally:
+        try:
+            program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+        e2e_controls.start(e.OUT, env)
 
 
 def run_exit(e, log, env):

@@ -3,8 +3,8 @@
 A window program of the tests (recorder.c) records the side-button messages it receives. A tap
 of M4 over it reaches it as one click and runs nothing; a hold opens the wheel and reaches it not
 at all; full screen, or with its program in ExcludedApps, both reach it and no wheel opens.
-Small scroll steps flip the layer once per notch; a resume broadcast installs the hook anew; a
-log of 1.1 MiB moves aside whole at start-up; the settings window works from the keyboard.
+Small scroll steps flip the layer once per notch; a resume broadcast and a session unlock install the
+hook anew; a log of 1.1 MiB moves aside whole at start-up; the settings window works from the keyboard.
 
 run(e, env) expects no copy of the program running and leaves none behind.
 """
@@ -127,20 +127,26 @@ def scroll_steps(e, log, exe, env):
             opened and layers == ["MEDIA", "WEB"], f"opened: {opened}, layers: {layers}", shot)
 
 
-def resume(e, log, exe, env):
+# What the helper sends, what the program is told by it, and the reason its log line gives.
+REINSTALLS = [("resume", "a resume broadcast", "a resume from sleep"),
+              ("unlock", "a session unlock", "a session unlock")]
+
+
+def reinstalls(e, log, exe, env):
     R = e.R
-    mark = log.mark()
-    subprocess.run(["wine", exe, "resume"], env=env, timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    again = e.poll(lambda: "MouseHook: installed anew after a resume from sleep" in log.since(mark))
-    e.xdo("mousemove", 600, 400)
-    e.xdo("mousedown", 8)
-    shown = e.poll(wheel_shown, timeout=3)
-    e.xdo("mouseup", 8)
-    e.poll(lambda: not wheel_shown())
-    R.check("side buttons: after a resume broadcast the hook is installed anew (one log line) and the wheel "
-            "still opens", again and shown and
-            sum(1 for l in log.since(mark) if l.startswith("MouseHook:")) == 1,
-            f"log: {log.since(mark)[-5:]}, wheel shown: {shown}", e.grab())
+    for command, name, reason in REINSTALLS:
+        mark = log.mark()
+        sent = subprocess.run(["wine", exe, command], env=env, timeout=30, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
+        again = e.poll(lambda: f"MouseHook: installed anew after {reason}" in log.since(mark))
+        e.xdo("mousemove", 600, 400)
+        e.xdo("mousedown", 8)
+        shown = e.poll(wheel_shown, timeout=3)
+        e.xdo("mouseup", 8)
+        e.poll(lambda: not wheel_shown())
+        R.check(f"side buttons: after {name} the hook is installed anew (one log line) and the wheel still opens",
+                sent and again and shown and sum(1 for l in log.since(mark) if l.startswith("MouseHook:")) == 1,
+                f"sent: {sent}, log: {log.since(mark)[-5:]}, wheel shown: {shown}", e.grab())
 
 
 def keyboard_settings(e, icon_box):
@@ -213,7 +219,7 @@ def run(e, log, env):
         if R.check("side buttons: the recorder window opens", bool(recorder.ready)):
             tap_and_hold(e, log, recorder, 350, 300, "a plain window", reaches=False)
         scroll_steps(e, log, exe, env)
-        resume(e, log, exe, env)
+        reinstalls(e, log, exe, env)
         if icon_box is not None and keyboard_settings(e, icon_box) and recorder.ready:
             tap_and_hold(e, log, recorder, 350, 300, "its program in ExcludedApps", reaches=True)
     finally:

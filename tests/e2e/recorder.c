@@ -8,6 +8,8 @@
  *                                    the whole screen, as a game or a video player does.
  *   recorder.exe scroll COUNT DELTA  sends COUNT vertical scroll events of DELTA with SendInput.
  *   recorder.exe resume              broadcasts WM_POWERBROADCAST / PBT_APMRESUMEAUTOMATIC.
+ *   recorder.exe unlock              sends WM_WTSSESSION_CHANGE / WTS_SESSION_UNLOCK to the program's
+ *                                    tray window, as the session notification of an unlock does.
  */
 #include <windows.h>
 #include <stdio.h>
@@ -49,6 +51,11 @@ int main(int argc, char **argv) {
     }
     if (argc == 2 && !strcmp(argv[1], "resume"))
         return PostMessageW(HWND_BROADCAST, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0) ? 0 : 1;
+    if (argc == 2 && !strcmp(argv[1], "unlock")) {
+        /* Wine sends no session notifications; the message is what a registered window gets. */
+        HWND tray = FindWindowW(L"TarvixTrayClass", NULL);
+        return tray && PostMessageW(tray, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0) ? 0 : 1;
+    }
     if (argc < 2 || !(out = fopen(argv[1], "a"))) return 2;
     int full = argc > 2 && !strcmp(argv[2], "fullscreen");
     WNDCLASSW wc = {0};
