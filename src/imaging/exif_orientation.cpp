@@ -10,15 +10,6 @@ constexpr uint16_t kOrientationTag = 0x0112;
 constexpr uint16_t kTypeShort = 3;
 constexpr size_t kIfdEntrySize = 12;
 
-uint16_t ReadU16(const uint8_t* p, bool bigEndian) {
-    return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
-}
-
-uint32_t ReadU32(const uint8_t* p, bool bigEndian) {
-    return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                     : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-
 bool IsStandaloneMarker(uint8_t marker) {
     // TEM and the restart markers carry no length.
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
@@ -36,24 +27,21 @@ struct OrientationSlot {
 };
 
 std::optional<OrientationSlot> FindTiffOrientation(const uint8_t* tiff, size_t size) {
-    if (!tiff || size < 8) return std::nullopt;
-    bool bigEndian;
-    if (tiff[0] == 'I' && tiff[1] == 'I') bigEndian = false;
-    else if (tiff[0] == 'M' && tiff[1] == 'M') bigEndian = true;
-    else return std::nullopt;
-    if (ReadU16(tiff + 2, bigEndian) != 42) return std::nullopt;
+    const std::optional<bool> order = TiffBigEndian(tiff, size);
+    if (!order) return std::nullopt;
+    const bool bigEndian = *order;
 
-    const uint32_t ifd0 = ReadU32(tiff + 4, bigEndian);
+    const uint32_t ifd0 = TiffU32(tiff + 4, bigEndian);
     if (ifd0 > size || size - ifd0 < 2) return std::nullopt;
-    const uint16_t count = ReadU16(tiff + ifd0, bigEndian);
+    const uint16_t count = TiffU16(tiff + ifd0, bigEndian);
     // Only IFD0 is read, so a chain of IFDs that loops back cannot hold us.
     const size_t entries = ifd0 + size_t(2);
     for (uint16_t i = 0; i < count; ++i) {
         const size_t at = entries + size_t(i) * kIfdEntrySize;
         if (at > size || size - at < kIfdEntrySize) return std::nullopt;
         const uint8_t* entry = tiff + at;
-        if (ReadU16(entry, bigEndian) != kOrientationTag) continue;
-        if (ReadU16(entry + 2, bigEndian) != kTypeShort || ReadU32(entry + 4, bigEndian) != 1) return std::nullopt;
+        if (TiffU16(entry, bigEndian) != kOrientationTag) continue;
+        if (TiffU16(entry + 2, bigEndian) != kTypeShort || TiffU32(entry + 4, bigEndian) != 1) return std::nullopt;
         // A single SHORT sits in the first two bytes of the value field, in the file's byte order.
         return OrientationSlot{at + 8, bigEndian};
     }
@@ -90,7 +78,7 @@ std::optional<std::pair<size_t, size_t>> FindExifTiff(const uint8_t* data, size_
 int ReadTiffOrientation(const uint8_t* tiff, size_t size) {
     const std::optional<OrientationSlot> slot = FindTiffOrientation(tiff, size);
     if (!slot) return 0;
-    const uint16_t value = ReadU16(tiff + slot->offset, slot->bigEndian);
+    const uint16_t value = TiffU16(tiff + slot->offset, slot->bigEndian);
     return value >= 1 && value <= 8 ? value : 0;
 }
 

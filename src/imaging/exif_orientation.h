@@ -3,6 +3,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+// A TIFF structure's numbers in its own byte order (big-endian for "MM", little for "II").
+inline uint16_t TiffU16(const uint8_t* p, bool bigEndian) {
+    return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
+}
+inline uint32_t TiffU32(const uint8_t* p, bool bigEndian) {
+    return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                     : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+// Whether a TIFF structure is big-endian; nothing when its 8-byte header is not a TIFF header.
+inline std::optional<bool> TiffBigEndian(const uint8_t* tiff, size_t size) {
+    if (!tiff || size < 8) return std::nullopt;
+    if (tiff[0] != tiff[1] || (tiff[0] != 'I' && tiff[0] != 'M')) return std::nullopt;
+    const bool bigEndian = tiff[0] == 'M';
+    if (TiffU16(tiff + 2, bigEndian) != 42) return std::nullopt;
+    return bigEndian;
+}
 
 // The APP1 "Exif" segment sits among the first segments; this much of a file is enough to find it
 // (a segment is at most 64 KiB, and only small ones usually come before it).

@@ -1,5 +1,7 @@
 #include "imaging/exif_privacy.h"
 
+#include "imaging/exif_orientation.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,13 +27,6 @@ constexpr uint16_t kDroppedTags[] = {
     0x0111, 0x0117, 0x0144, 0x0145, 0x014A, 0x0201, 0x0202,  // strips, tiles, sub-IFDs, a JPEG
     0x02BC,                                                   // XMP, which may repeat the location
 };
-
-uint16_t U16(const uint8_t* p, bool big) { return big ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]); }
-
-uint32_t U32(const uint8_t* p, bool big) {
-    return big ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-               : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
 
 void Put16(uint8_t* p, uint16_t v, bool big) {
     p[big ? 0 : 1] = uint8_t(v >> 8);
@@ -74,18 +69,18 @@ struct Source {
 // outside the bytes.
 std::optional<Ifd> ReadIfd(const Source& s, uint32_t offset) {
     if (offset > s.size || s.size - offset < 2) return std::nullopt;
-    const uint16_t count = U16(s.tiff + offset, s.big);
+    const uint16_t count = TiffU16(s.tiff + offset, s.big);
     if ((s.size - offset - 2) / kEntrySize < count) return std::nullopt;
     Ifd ifd;
     for (uint16_t i = 0; i < count; ++i) {
         const uint8_t* e = s.tiff + offset + 2 + size_t(i) * kEntrySize;
-        Entry entry{U16(e, s.big), U16(e + 2, s.big), U32(e + 4, s.big), e + 8, 0};
+        Entry entry{TiffU16(e, s.big), TiffU16(e + 2, s.big), TiffU32(e + 4, s.big), e + 8, 0};
         if (std::find(std::begin(kDroppedTags), std::end(kDroppedTags), entry.tag) != std::end(kDroppedTags)) continue;
         const size_t unit = TypeSize(entry.type);
         if (unit == 0) continue;  // how many bytes it holds cannot be known
         const uint64_t bytes = uint64_t(unit) * entry.count;
         if (bytes > 4) {
-            const uint32_t at = U32(e + 8, s.big);
+            const uint32_t at = TiffU32(e + 8, s.big);
             if (at > s.size || s.size - at < bytes) return std::nullopt;
             entry.value = s.tiff + at;
         }
@@ -105,7 +100,7 @@ std::optional<uint32_t> TakeChild(Ifd& ifd, uint16_t child, bool big, bool& dama
         if (e.tag != kExifIfdTag && e.tag != kInteropIfdTag) return false;
         if (e.tag != child || offset) return true;
         if ((e.type != kTypeLong && e.type != kTypeIfd) || e.count != 1) damaged = true;
-        else offset = U32(e.value, big);
+        else offset = TiffU32(e.value, big);
         return damaged;
     });
     return offset;
@@ -140,12 +135,9 @@ bool WriteIfd(std::vector<uint8_t>& out, const Ifd& ifd, uint16_t child, bool bi
 }  // namespace
 
 std::optional<std::vector<uint8_t>> StripTiffPrivacy(const uint8_t* tiff, size_t size, int orientation) {
-    if (!tiff || size < 8) return std::nullopt;
-    bool big;
-    if (tiff[0] == 'I' && tiff[1] == 'I') big = false;
-    else if (tiff[0] == 'M' && tiff[1] == 'M') big = true;
-    else return std::nullopt;
-    if (U16(tiff + 2, big) != 42) return std::nullopt;
+    const std::optional<bool> order = TiffBigEndian(tiff, size);
+    if (!order) return std::nullopt;
+    const bool big = *order;
     const Source source{tiff, size, big};
 
     // IFD0 -> Exif IFD -> Interop IFD, at most one each: a chain that loops cannot hold us. IFD1,
@@ -153,7 +145,7 @@ std::optional<std::vector<uint8_t>> StripTiffPrivacy(const uint8_t* tiff, size_t
     Ifd ifds[3];
     const uint16_t children[3] = {kExifIfdTag, kInteropIfdTag, 0};
     size_t depth = 0;
-    std::optional<uint32_t> next = U32(tiff + 4, big);
+    std::optional<uint32_t> next = TiffU32(tiff + 4, big);
     bool damaged = false;
     for (; next && depth < 3; ++depth) {
         std::optional<Ifd> ifd = ReadIfd(source, *next);
