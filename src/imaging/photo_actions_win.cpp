@@ -85,15 +85,20 @@ PhotoResult Encode(GpImage* image, PhotoFormat format, const std::wstring& input
     return result;
 }
 
-// The input's own bytes under its own extension.
-PhotoResult Unchanged(std::vector<uint8_t>&& bytes, const std::wstring& input, PhotoFormat format) {
+// A result whose bytes are made already.
+PhotoResult Made(std::vector<uint8_t>&& bytes, std::wstring extension) {
     PhotoResult result;
     result.ok = true;
     result.bytes = std::move(bytes);
-    PathParts parts;
-    result.extension = SplitPathParts(input, parts) && parts.ext.size() > 1 ? parts.ext.substr(1)
-                                                                             : ExtensionFor(input, format);
+    result.extension = std::move(extension);
     return result;
+}
+
+// The photo's own bytes, under its own extension.
+PhotoResult Unchanged(std::vector<uint8_t>&& bytes, const std::wstring& input, PhotoFormat format) {
+    PathParts parts;
+    return Made(std::move(bytes), SplitPathParts(input, parts) && parts.ext.size() > 1 ? parts.ext.substr(1)
+                                                                                        : ExtensionFor(input, format));
 }
 
 // What a run does per file and how it names and reports what it made.
@@ -205,11 +210,7 @@ PhotoResult RotatePhoto(const std::wstring& input, int degrees) {
                 LogMessage(L"  %ls cannot turn perfectly: the partial blocks at its edge were trimmed off", input.c_str());
             else
                 LogMessage(L"  Turned without re-encoding (orientation %d, %d degrees)", orientation, degrees);
-            PhotoResult result;
-            result.ok = true;
-            result.bytes = std::move(turned->bytes);
-            result.extension = ExtensionFor(input, format);
-            return result;
+            return Made(std::move(turned->bytes), ExtensionFor(input, format));
         }
         LogMessage(L"  Lossless turn refused for %ls: turning its pixels", input.c_str());
     }
@@ -234,13 +235,9 @@ PhotoResult StripPhoto(const std::wstring& input) {
     if (format == PhotoFormat::Jpeg) {
         const int orientation = ReadJpegExifOrientation(bytes.data(), bytes.size());
         if (std::optional<std::vector<uint8_t>> stripped = StripJpegPrivacy(bytes.data(), bytes.size(), orientation)) {
-            LogMessage(L"  Location, serial numbers and thumbnail left out: %zu -> %zu bytes, orientation %d kept", bytes.size(), stripped->size(),
-                       orientation);
-            PhotoResult result;
-            result.ok = true;
-            result.bytes = std::move(*stripped);
-            result.extension = ExtensionFor(input, format);
-            return result;
+            LogMessage(L"  Location, serial numbers and thumbnail left out: %zu -> %zu bytes, orientation %d kept",
+                       bytes.size(), stripped->size(), orientation);
+            return Made(std::move(*stripped), ExtensionFor(input, format));
         }
         LogMessage(L"  %ls is no whole JPEG: its pixels are written afresh", input.c_str());
     }
