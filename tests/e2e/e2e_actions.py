@@ -72,10 +72,11 @@ def make_fixtures(root):
     for i in range(2, MANY + 1):
         shutil.copyfile(seed, os.path.join(root, "many", MANY_NAME % i))
     # Photo-sized pages keep the PDF job busy for several seconds. They are portraits taken with
-    # the camera turned (EXIF orientation 6), as phones write them: each page is then decoded,
-    # turned and encoded, where an upright JPEG would be copied into the PDF in an instant.
+    # the camera turned (EXIF orientation 6), as phones write them, of a size that is no whole
+    # number of JPEG blocks: each page is then decoded, turned and encoded, where an upright JPEG,
+    # or one that turns without loss, would be copied into the PDF in an instant.
     first = os.path.join(root, "big", BIG_NAME % 1)
-    convert("-size", "1000x750", "xc:gray", "-seed", "7", "+noise", "Random", "-resize", "4000x3000!",
+    convert("-size", "1000x750", "xc:gray", "-seed", "7", "+noise", "Random", "-resize", "4001x3001!",
             "-quality", "85", first)
     subprocess.run(["exiftool", "-q", "-overwrite_original", "-Orientation#=6", first], check=True)
     for i in range(2, BIG + 1):

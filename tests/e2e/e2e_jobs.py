@@ -38,8 +38,8 @@ def strays(e, folder):
 
 
 def whole(e, folder, names):
-    """Names that are not a whole JPEG of the turned photo (3000 x 4000)."""
-    return [n for n in names if a.picture(a.media_dir(e, folder, n)) != ("JPEG", 3000, 4000)]
+    """Names that are not a whole JPEG of the turned photo (3001 x 4001)."""
+    return [n for n in names if a.picture(a.media_dir(e, folder, n)) != ("JPEG", 3001, 4001)]
 
 
 def start_compress(e, log, folder):
