@@ -170,15 +170,15 @@ void EnableActionBox() {
 
 void OnActionChosen() {
     const LRESULT line = SendMessageW(actionBox, CB_GETCURSEL, 0, 0);
-    const std::span<const ActionSpec> actions = MediaActionTable();
+    const std::span<const ActionRow> actions = MediaActionTable();
     if (line < 1 || static_cast<size_t>(line) > actions.size()) return;
-    const ActionSpec& spec = actions[static_cast<size_t>(line - 1)];
-    SetWindowTextW(targetField, std::wstring(spec.example).c_str());
+    const ActionRow& row = actions[static_cast<size_t>(line - 1)];
+    SetWindowTextW(targetField, std::wstring(row.example).c_str());
     // A label the user typed stays; an empty one or another action's default becomes this one's.
     const std::wstring label = FieldText(labelField, kSettingsLabelChars + 1);
     const bool typed = !label.empty() && std::none_of(actions.begin(), actions.end(),
-                                                      [&label](const ActionSpec& a) { return a.label == label; });
-    if (!typed) SetWindowTextW(labelField, std::wstring(spec.label).c_str());
+                                                      [&label](const ActionRow& a) { return a.label == label; });
+    if (!typed) SetWindowTextW(labelField, std::wstring(row.label).c_str());
 }
 
 void ShowGeneralSettings(HWND hwnd) {
@@ -251,8 +251,8 @@ void OnCreate(HWND hwnd) {
         case IDC_SETTINGS_ACTION:
             actionBox = control;
             SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kActionPrompt));
-            for (const ActionSpec& spec : MediaActionTable()) {
-                const std::wstring name(spec.name);
+            for (const ActionRow& row : MediaActionTable()) {
+                const std::wstring name(row.name);
                 SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
             }
             SendMessageW(control, CB_SETCURSEL, 0, 0);

@@ -8,7 +8,7 @@ namespace {
 using enum ActionArgument;
 
 // Adding an action is one line here and one case where the platform layer runs it.
-constexpr ActionSpec kActions[] = {
+constexpr ActionRow kActions[] = {
     {L"action:format", None, L"", L"Format Image", L"Ubah format gambar (PNG / JPG / WebP)", L"action:format",
      L"\u27F3", SubWheel::Format, MediaAction::None},
     {L"action:pdf", None, L"", L"Image to PDF", L"Gabungkan gambar menjadi satu PDF", L"action:pdf", L"\u25A4",
@@ -87,7 +87,7 @@ std::wstring HostOf(std::wstring_view url) {
 
 }  // namespace
 
-std::span<const ActionSpec> MediaActionTable() { return kActions; }
+std::span<const ActionRow> MediaActionTable() { return kActions; }
 
 std::span<const SubWheelItem> SubWheelItems(SubWheel sub) {
     switch (sub) {
@@ -103,14 +103,14 @@ std::wstring_view SubWheelTitle(SubWheel sub) {
 }
 
 std::optional<ResolvedAction> ResolveMediaTarget(std::wstring_view target) {
-    for (const ActionSpec& spec : kActions) {
-        if (spec.argument == Pixels) {
-            if (!StartsWith(target, spec.target)) continue;
-            std::optional<uint32_t> pixels = ParsePixels(target.substr(spec.target.size()));
+    for (const ActionRow& row : kActions) {
+        if (row.argument == Pixels) {
+            if (!StartsWith(target, row.target)) continue;
+            std::optional<uint32_t> pixels = ParsePixels(target.substr(row.target.size()));
             if (!pixels) return std::nullopt;
-            return ResolvedAction{&spec, std::to_wstring(*pixels)};
+            return ResolvedAction{&row, std::to_wstring(*pixels)};
         }
-        if (target == spec.target) return ResolvedAction{&spec, std::wstring(spec.fixedArgument)};
+        if (target == row.target) return ResolvedAction{&row, std::wstring(row.fixedArgument)};
     }
     return std::nullopt;
 }
@@ -135,7 +135,7 @@ std::vector<std::wstring_view> SiteGlyphs() {
 
 std::wstring_view GlyphForTarget(int layer, std::wstring_view target) {
     if (layer == kLayerWeb || StartsWith(target, L"http")) return GlyphForWebTarget(target);
-    if (std::optional<ResolvedAction> resolved = ResolveMediaTarget(target)) return resolved->spec->glyph;
+    if (std::optional<ResolvedAction> resolved = ResolveMediaTarget(target)) return resolved->row->glyph;
     return kNoGlyph;
 }
 

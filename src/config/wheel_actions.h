@@ -23,7 +23,7 @@ enum class SubWheel { None, Format, Snip };
 enum class ActionArgument { None, Fixed, Pixels };
 
 
-struct ActionSpec {
+struct ActionRow {
     std::wstring_view target;   // the whole target; for Pixels the part before the number
     ActionArgument argument;
     std::wstring_view fixedArgument;  // for Fixed: what the action gets ("90")
@@ -43,7 +43,7 @@ struct SubWheelItem {
     std::wstring_view glyph;
 };
 
-std::span<const ActionSpec> MediaActionTable();
+std::span<const ActionRow> MediaActionTable();
 // The table's first entries, in order, are the media layer's defaults.
 inline constexpr size_t kDefaultMediaActions = 5;
 std::span<const SubWheelItem> SubWheelItems(SubWheel sub);
@@ -51,7 +51,7 @@ std::wstring_view SubWheelTitle(SubWheel sub);
 
 // A media-layer target resolved against the table: the entry and its argument ("800", "90").
 struct ResolvedAction {
-    const ActionSpec* spec = nullptr;
+    const ActionRow* row = nullptr;
     std::wstring argument;
 };
 // Exact, case-sensitive; an argument outside its range resolves to nothing.

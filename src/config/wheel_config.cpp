@@ -32,8 +32,8 @@ void Fill(std::vector<WheelSector>& list, const DefaultSector (&defaults)[N]) {
 void ApplyDefaultWheelConfig(WheelConfig& config) {
     std::vector<WheelSector>& media = config.layers[kLayerMedia];
     media.clear();
-    for (const ActionSpec& spec : MediaActionTable().first(kDefaultMediaActions))
-        media.push_back({std::wstring(spec.label), std::wstring(spec.example)});
+    for (const ActionRow& row : MediaActionTable().first(kDefaultMediaActions))
+        media.push_back({std::wstring(row.label), std::wstring(row.example)});
     Fill(config.layers[kLayerWeb], kDefaultWeb);
 }
 

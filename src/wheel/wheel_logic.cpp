@@ -103,12 +103,12 @@ DispatchDecision DecideDispatch(const WheelState& state, const WheelConfig& conf
         return d;
     }
     if (std::optional<ResolvedAction> resolved = ResolveMediaTarget(target)) {
-        switch (resolved->spec->sub) {
+        switch (resolved->row->sub) {
         case SubWheel::Format: return Make(DispatchKind::EnterFormatSub);
         case SubWheel::Snip: return Make(DispatchKind::EnterSnipSub);
         case SubWheel::None: break;
         }
-        return Make(DispatchKind::RunAction, resolved->spec->action, std::move(resolved->argument));
+        return Make(DispatchKind::RunAction, resolved->row->action, std::move(resolved->argument));
     }
     if (target.rfind(L"http", 0) == 0) return Make(DispatchKind::OpenUrl, MediaAction::None, target);
     return Make(DispatchKind::Nothing);

@@ -34,7 +34,7 @@ std::vector<std::wstring_view> TableGlyphs() {
     auto add = [&glyphs](std::wstring_view g) {
         if (std::find(glyphs.begin(), glyphs.end(), g) == glyphs.end()) glyphs.push_back(g);
     };
-    for (const ActionSpec& spec : MediaActionTable()) add(spec.glyph);
+    for (const ActionRow& row : MediaActionTable()) add(row.glyph);
     for (SubWheel sub : {SubWheel::Format, SubWheel::Snip})
         for (const SubWheelItem& item : SubWheelItems(sub)) add(item.glyph);
     for (std::wstring_view g : SiteGlyphs()) add(g);

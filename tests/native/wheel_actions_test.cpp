@@ -80,13 +80,13 @@ TEST(ActionTable, EveryMediaTargetDispatchesAndDrawsByTargetNotLabel) {
     }
     // Every action the settings window offers is a row above, and fills in a target of its own.
     std::set<std::wstring> names;
-    for (const ActionSpec& spec : MediaActionTable()) {
-        EXPECT_TRUE(covered.count(std::wstring(spec.example))) << "no row for " << Narrow(spec.example);
-        EXPECT_TRUE(names.insert(std::wstring(spec.name)).second) << "two actions offered as one name";
-        const std::optional<ResolvedAction> resolved = ResolveMediaTarget(spec.example);
-        ASSERT_TRUE(resolved) << Narrow(spec.example);
-        EXPECT_EQ(resolved->spec, &spec);
-        EXPECT_LE(spec.label.size(), kSettingsLabelChars);
+    for (const ActionRow& row : MediaActionTable()) {
+        EXPECT_TRUE(covered.count(std::wstring(row.example))) << "no row for " << Narrow(row.example);
+        EXPECT_TRUE(names.insert(std::wstring(row.name)).second) << "two actions offered as one name";
+        const std::optional<ResolvedAction> resolved = ResolveMediaTarget(row.example);
+        ASSERT_TRUE(resolved) << Narrow(row.example);
+        EXPECT_EQ(resolved->row, &row);
+        EXPECT_LE(row.label.size(), kSettingsLabelChars);
     }
     // The defaults stay the five sectors they always were.
     WheelConfig defaults;

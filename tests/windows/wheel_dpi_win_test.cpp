@@ -191,7 +191,7 @@ TEST(WheelDpi, WindowPictureAndHitTestAt144Dpi) {
 TEST(WheelDpi, EightLabelsStayWholeAndApart) {
     GdiplusScope gdiplus;
     std::vector<std::wstring> labels;
-    for (const ActionSpec& spec : MediaActionTable()) labels.emplace_back(spec.label);
+    for (const ActionRow& row : MediaActionTable()) labels.emplace_back(row.label);
     std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
     labels.resize(kMaxSectorsPerLayer);
     WheelConfig c;
