@@ -2,7 +2,6 @@
 
 #include "base/file_paths.h"
 #include "base/log_line.h"
-#include "base/win_handles.h"
 
 bool NewestWriteTime(const std::vector<std::wstring>& sources, FILETIME& newest) {
     bool found = false;
@@ -15,19 +14,11 @@ bool NewestWriteTime(const std::vector<std::wstring>& sources, FILETIME& newest)
     return found;
 }
 
-DWORD SetWriteTime(const wchar_t* path, const FILETIME& time) {
-    ScopedHandle file(CreateFileW(SystemPath(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return GetLastError();
-    return SetFileTime(file.get(), nullptr, nullptr, &time) ? ERROR_SUCCESS : GetLastError();
-}
-
-void CarryNewestWriteTime(const std::vector<std::wstring>& sources, const wchar_t* output) {
+std::optional<FILETIME> WriteTimeToCarry(const std::vector<std::wstring>& sources) {
     FILETIME newest = {};
-    DWORD err = NewestWriteTime(sources, newest) ? SetWriteTime(output, newest) : GetLastError();
-    if (err != ERROR_SUCCESS) LogMessage(L"  Modified time of %ls not carried over, err=%lu", output, err);
-}
-
-void CarryWriteTime(const std::wstring& source, const wchar_t* output) {
-    CarryNewestWriteTime(std::vector<std::wstring>{source}, output);
+    if (NewestWriteTime(sources, newest)) return newest;
+    const DWORD err = GetLastError();
+    LogMessage(L"  Modified time of %ls not read, err=%lu: the output keeps the time it was written",
+               sources.empty() ? L"(none)" : sources.front().c_str(), err);
+    return std::nullopt;
 }

@@ -4,15 +4,13 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 // The newest last-modified time among `sources`; false when none can be read.
 bool NewestWriteTime(const std::vector<std::wstring>& sources, FILETIME& newest);
 
-// Sets `path`'s last-modified time; 0 or the system error code.
-DWORD SetWriteTime(const wchar_t* path, const FILETIME& time);
-
-// Gives `output` the last-modified time of `source` (or the newest of `sources`) and logs a failure.
-void CarryWriteTime(const std::wstring& source, const wchar_t* output);
-void CarryNewestWriteTime(const std::vector<std::wstring>& sources, const wchar_t* output);
+// The time an output made from `sources` is to carry (the newest of theirs), for the writer to set
+// before the output is named; nothing, and a log line, when none can be read.
+std::optional<FILETIME> WriteTimeToCarry(const std::vector<std::wstring>& sources);

@@ -136,7 +136,15 @@ DWORD NewFile::Finish(std::wstring& path, const NewFileOptions& options) {
     // the system removes the file, under whichever name it has by then.
     FILE_BASIC_INFO basic = {};
     basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
-    SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic);
+    if (options.writeTime) {
+        basic.LastWriteTime.LowPart = options.writeTime->dwLowDateTime;
+        basic.LastWriteTime.HighPart = static_cast<LONG>(options.writeTime->dwHighDateTime);
+    }
+    if (!SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic) && options.writeTime) {
+        // The attributes alone, then: a file without its source's date is still a whole file.
+        basic.LastWriteTime = {};
+        SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic);
+    }
     DWORD placeError = ERROR_SUCCESS;
     const PlaceResult placed = PlaceUnderFreeName(
         path,

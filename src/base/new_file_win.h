@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct NewFileOptions {
     NextFreeName nextName;     // without it a name taken meanwhile is ERROR_FILE_EXISTS
     CancelQuery cancelled;     // a cancelled write is ERROR_CANCELLED and leaves nothing behind
     bool replace = false;      // put it in place of an existing file (the user said so)
+    // The last-modified time the file shows up with; set before it is named, so no one sees the
+    // finished file with the time of its writing.
+    std::optional<FILETIME> writeTime;
 };
 
 class NewFile {

@@ -169,6 +169,7 @@ bool WriteOutputBeside(const std::wstring& input, const std::wstring& suffix, co
         LogMessage(L"  Name taken meanwhile, saving %ls to: %ls", verb, path.c_str());
         return true;
     };
+    options.writeTime = WriteTimeToCarry({input});
     const DWORD err = imageFileWriter(output, bytes.data(), bytes.size(), options);
     bytes = {};
     if (err != ERROR_SUCCESS) {
@@ -176,7 +177,6 @@ bool WriteOutputBeside(const std::wstring& input, const std::wstring& suffix, co
         return false;
     }
     LogMessage(L"  %ls success -> %ls", verdict, output.c_str());
-    CarryWriteTime(input, output.c_str());
     SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, output.c_str(), nullptr);
     return true;
 }

@@ -20,7 +20,7 @@ void ExecuteCompress(std::vector<std::wstring> images);
 
 // Writes `bytes` (then emptied) as the new file `output`, named for `input` with `suffix` and
 // `extension`, or as the next free such name when another program takes it meanwhile; the file
-// gets the input's modified time and the shell hears of it. Logs "<verdict> success -> ..." or the
+// shows up with the input's modified time and the shell hears of it. Logs "<verdict> success -> ..." or the
 // failure. True when the file was written.
 bool WriteOutputBeside(const std::wstring& input, const std::wstring& suffix, const std::wstring& extension,
                        const wchar_t* verb, const wchar_t* verdict, std::wstring& output, std::vector<uint8_t>& bytes);

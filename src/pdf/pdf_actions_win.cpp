@@ -503,13 +503,13 @@ void RunPdfExport(const std::vector<std::wstring>& inputs) {
         LogMessage(L"ExecutePdf: Name taken meanwhile, writing to %ls", path.c_str());
         return true;
     };
+    options.writeTime = WriteTimeToCarry(inputs);
     const PdfWriteResult result = pdf.Finish();
     if (!CommitPdfFile(file, result, writeError, outPath, options)) {
         outcome.cancelled = JobCancelled();
         PostBatchOutcome(L"Image to PDF", outcome);
         return;
     }
-    CarryNewestWriteTime(inputs, outPath.c_str());
 
     AnnounceCreated(outPath.c_str());
     PathParts parts;

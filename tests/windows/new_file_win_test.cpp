@@ -65,6 +65,25 @@ TEST(NewFileWin, PartialFileIsHiddenWhileWrittenAndGoneWhenTheWriteEndsEarly) {
 }
 
 // Run by the next test in a process of its own: starts a file, writes into it and waits to be killed.
+// A finished file shows up already carrying the time it was given, no longer hidden: a reader that
+// sees its name never sees the time of the writing.
+TEST(NewFileWin, FinishedFileShowsUpWithTheTimeItWasGiven) {
+    TempFolder folder;
+    SYSTEMTIME st = {2018, 3, 0, 7, 6, 5, 4, 0};
+    FILETIME given;
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &given));
+    NewFileOptions options;
+    options.writeTime = given;
+    std::wstring name = folder.path() + L"\\dated.jpg";
+    const uint8_t bytes[] = {1, 2, 3};
+    ASSERT_EQ(WriteNewFile(name, bytes, sizeof bytes, options), 0u);
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    ASSERT_TRUE(GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(CompareFileTime(&data.ftLastWriteTime, &given), 0);
+    EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(data.nFileSizeLow, sizeof bytes);
+}
+
 TEST(NewFileWin, ChildWritesUntilKilled) {
     wchar_t folder[1024] = {};
     if (GetEnvironmentVariableW(kChildFolderVariable, folder, ARRAYSIZE(folder)) == 0) GTEST_SKIP() << "run by the next test";
