@@ -223,6 +223,7 @@ def run(e, log, icon_box):
     R.check(f"settings: the window is 575 x 550 at 96 DPI and every control's text shows whole",
             w.rect[2:] == (575, 550) and not cut, f"size {w.rect[2:]}, cut or missing: {cut}", shot)
     shot.save("settings-96dpi")
+    print(f"      settings window at {w.rect} (x, y, width, height)", flush=True)
     BASE["shot"] = shot
     BASE["rect"] = w.rect
 
