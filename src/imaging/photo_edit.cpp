@@ -247,6 +247,8 @@ std::optional<TurnedJpeg> TurnJpeg(const uint8_t* data, size_t size, int orienta
     }
     // The markers came along; the tag must not turn the picture a second time.
     WriteJpegExifOrientation(turned.bytes.data(), turned.bytes.size(), 1);
+    // The thumbnail still shows the picture as it was stored: upright now, it would be sideways.
+    DropJpegExifThumbnail(turned.bytes.data(), turned.bytes.size());
     return turned;
 }
 

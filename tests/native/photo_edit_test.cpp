@@ -283,3 +283,25 @@ TEST_F(PhotoFiles, StripRefusesBrokenPngAndWebp) {
         EXPECT_FALSE(c.webp ? StripWebpPrivacy(b.data(), b.size()) : StripPngPrivacy(b.data(), b.size())) << c.what;
     }
 }
+
+// A turned JPEG keeps its Exif, location included, but not the thumbnail: upright now, it would show
+// the picture as it was stored. No copy of the thumbnail's bytes is left in the file.
+TEST_F(PhotoFiles, TurnDropsTheUnturnedThumbnail) {
+    const auto thumb = File("thumb.jpg");
+    const auto source = File("turn-thumb.jpg");
+    Run("convert -size 160x120 plasma:fractal " + Quote(thumb));
+    Run("convert -size 320x240 plasma:fractal -quality 90 " + Quote(source));
+    Run("exiftool -q -overwrite_original -n -Orientation=6 -GPSLatitude=-6.2 -SerialNumber=SN1 -Make=Cam "
+        "'-ThumbnailImage<=" + thumb.string() + "' " + Quote(source));
+    const std::vector<uint8_t> bytes = ReadFileBytes(source);
+    const std::optional<TurnedJpeg> turned = TurnJpeg(bytes.data(), bytes.size(), 6, 90);
+    ASSERT_TRUE(turned);
+    const auto out = File("turned-thumb.jpg");
+    ASSERT_TRUE(WriteFileBytes(out, turned->bytes));
+    EXPECT_EQ(Run("exiftool -a -s -IFD1:all " + Quote(out)), "");
+    for (const char* kept : {"GPSLatitude", "SerialNumber", "Make"}) EXPECT_EQ(Tag(out, kept), Tag(source, kept)) << kept;
+    EXPECT_EQ(Tag(out, "Orientation"), "1");
+    const std::vector<uint8_t> small = ReadFileBytes(thumb);
+    ASSERT_NE(std::search(bytes.begin(), bytes.end(), small.begin(), small.end()), bytes.end());
+    EXPECT_EQ(std::search(turned->bytes.begin(), turned->bytes.end(), small.begin(), small.end()), turned->bytes.end());
+}
