@@ -110,7 +110,7 @@ bool DropJpegExifThumbnail(uint8_t* data, size_t size) {
     if (!order) return false;
     const bool big = *order;
     const uint32_t ifd0 = TiffU32(tiff + 4, big);
-    if (ifd0 > n || n - ifd0 < 2) return false;
+    if (ifd0 < 8 || ifd0 > n || n - ifd0 < 2) return false;
     const size_t link = ifd0 + size_t(2) + size_t(TiffU16(tiff + ifd0, big)) * kIfdEntrySize;
     if (link > n || n - link < 4) return false;
     const uint32_t ifd1 = TiffU32(tiff + link, big);
@@ -128,6 +128,9 @@ bool DropJpegExifThumbnail(uint8_t* data, size_t size) {
         if (tag == kThumbnailOffsetTag) at = TiffU32(tiff + e + 8, big);
         if (tag == kThumbnailLengthTag) length = TiffU32(tiff + e + 8, big);
     }
-    if (at && length && *at <= n && *length <= n - *at) std::memset(tiff + *at, 0, *length);
+    // Only bytes apart from the header and IFD0, whatever a damaged IFD1 says.
+    const bool apart = at && length && *at >= 8 && *at <= n && *length <= n - *at &&
+                       (*at + size_t(*length) <= ifd0 || *at >= link + 4);
+    if (apart) std::memset(tiff + *at, 0, *length);
     return true;
 }
