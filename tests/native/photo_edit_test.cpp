@@ -241,8 +241,10 @@ TEST_F(PhotoFiles, StripKeepsPngAndWebpProfileAndPixels) {
         const std::string validate = "exiftool -validate -warning -a -s3 ";
         const std::string sourceWarnings = Run(validate + Quote(source));
         std::istringstream warnings(Run(validate + Quote(out)));
-        for (std::string line; std::getline(warnings, line);)
-            if (line.starts_with("[")) EXPECT_NE(sourceWarnings.find(line), std::string::npos) << c.name << ": " << line;
+        for (std::string line; std::getline(warnings, line);) {
+            if (!line.starts_with("[")) continue;  // the count and the file name, not a warning
+            EXPECT_NE(sourceWarnings.find(line), std::string::npos) << c.name << ": " << line;
+        }
         const std::string profile = Run("exiftool -b -ICC_Profile " + Quote(source) + " | sha256sum");
         EXPECT_EQ(Run("exiftool -b -ICC_Profile " + Quote(out) + " | sha256sum"), profile) << c.name;
         const std::string pixels = Run(fill(c.pixels, "%f", Quote(source)) + " | sha256sum");
