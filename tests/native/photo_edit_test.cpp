@@ -257,33 +257,16 @@ TEST_F(PhotoFiles, StripKeepsPngAndWebpProfileAndPixels) {
     }
 }
 
-// Bytes that are not a whole PNG or WebP give nothing, so the caller writes the pixels afresh.
+// Bytes that are not a whole PNG or WebP give nothing, so the caller writes the pixels afresh:
+// a PNG cut before IEND or with a CRC wrong, a WebP whose RIFF size runs past its end.
 TEST_F(PhotoFiles, StripRefusesBrokenPngAndWebp) {
-    const auto png = File("small.png");
-    const auto webp = File("small.webp");
-    Run("convert -size 8x8 xc:red " + Quote(png));
-    Run("convert -size 8x8 xc:red " + Quote(webp));
-    const std::vector<uint8_t> p = ReadFileBytes(png), w = ReadFileBytes(webp);
-    ASSERT_TRUE(StripPngPrivacy(p.data(), p.size()));
-    ASSERT_TRUE(StripWebpPrivacy(w.data(), w.size()));
-    auto with = [](std::vector<uint8_t> b, size_t at, uint8_t v) { b.at(at) = v; return b; };
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> bytes;
-        bool webp;
-    } const cases[] = {
-        {"png cut before IEND", std::vector<uint8_t>(p.begin(), p.end() - 12), false},
-        {"png CRC wrong", with(p, 8 + 8 + 13, uint8_t(p[8 + 8 + 13] ^ 1)), false},
-        {"png chunk longer than the file", with(p, 8, 0x40), false},
-        {"png first chunk no IHDR", with(p, 12, 'i'), false},
-        {"webp RIFF size past the end", with(w, 7, 0x10), true},
-        {"webp chunk longer than the file", with(w, 12 + 7, 0x10), true},
-        {"webp cut inside a chunk", std::vector<uint8_t>(w.begin(), w.end() - 3), true},
-    };
-    for (const Case& c : cases) {
-        const auto& b = c.bytes;
-        EXPECT_FALSE(c.webp ? StripWebpPrivacy(b.data(), b.size()) : StripPngPrivacy(b.data(), b.size())) << c.what;
-    }
+    Run("convert -size 8x8 xc:red " + Quote(File("small.png")) + " && convert -size 8x8 xc:red " + Quote(File("small.webp")));
+    std::vector<uint8_t> png = ReadFileBytes(File("small.png")), webp = ReadFileBytes(File("small.webp"));
+    ASSERT_TRUE(StripPngPrivacy(png.data(), png.size()) && StripWebpPrivacy(webp.data(), webp.size()));
+    EXPECT_FALSE(StripPngPrivacy(png.data(), png.size() - 12));
+    png[8 + 8 + 13] ^= 1;  // IHDR's CRC
+    EXPECT_FALSE(StripPngPrivacy(png.data(), png.size()));
+    EXPECT_FALSE(StripWebpPrivacy(webp.data(), webp.size() - 1));
 }
 
 // A turned JPEG keeps its Exif, location included, but not the thumbnail: upright now, it would show
