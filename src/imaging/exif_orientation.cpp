@@ -8,6 +8,9 @@ namespace {
 
 constexpr uint16_t kOrientationTag = 0x0112;
 constexpr uint16_t kTypeShort = 3;
+constexpr uint16_t kTypeLong = 4;
+constexpr uint16_t kThumbnailOffsetTag = 0x0201;
+constexpr uint16_t kThumbnailLengthTag = 0x0202;
 constexpr size_t kIfdEntrySize = 12;
 
 bool IsStandaloneMarker(uint8_t marker) {
@@ -95,5 +98,39 @@ bool WriteJpegExifOrientation(uint8_t* data, size_t size, uint16_t value) {
     uint8_t* p = data + tiff->first + slot->offset;
     p[slot->bigEndian ? 0 : 1] = static_cast<uint8_t>(value >> 8);
     p[slot->bigEndian ? 1 : 0] = static_cast<uint8_t>(value & 0xFF);
+    return true;
+}
+
+bool DropJpegExifThumbnail(uint8_t* data, size_t size) {
+    const auto found = FindExifTiff(data, size);
+    if (!found) return false;
+    uint8_t* tiff = data + found->first;
+    const size_t n = found->second;
+    const std::optional<bool> order = TiffBigEndian(tiff, n);
+    if (!order) return false;
+    const bool big = *order;
+    const uint32_t ifd0 = TiffU32(tiff + 4, big);
+    if (ifd0 < 8 || ifd0 > n || n - ifd0 < 2) return false;
+    const size_t link = ifd0 + size_t(2) + size_t(TiffU16(tiff + ifd0, big)) * kIfdEntrySize;
+    if (link > n || n - link < 4) return false;
+    const uint32_t ifd1 = TiffU32(tiff + link, big);
+    if (ifd1 == 0) return false;
+    std::memset(tiff + link, 0, 4);
+    // The picture itself too, so that no unturned copy is left in the file.
+    if (ifd1 > n || n - ifd1 < 2) return true;
+    const uint16_t count = TiffU16(tiff + ifd1, big);
+    std::optional<uint32_t> at, length;
+    for (uint16_t i = 0; i < count; ++i) {
+        const size_t e = ifd1 + size_t(2) + size_t(i) * kIfdEntrySize;
+        if (e > n || n - e < kIfdEntrySize) break;
+        const uint16_t tag = TiffU16(tiff + e, big);
+        if (TiffU16(tiff + e + 2, big) != kTypeLong || TiffU32(tiff + e + 4, big) != 1) continue;
+        if (tag == kThumbnailOffsetTag) at = TiffU32(tiff + e + 8, big);
+        if (tag == kThumbnailLengthTag) length = TiffU32(tiff + e + 8, big);
+    }
+    // Only bytes apart from the header and IFD0, whatever a damaged IFD1 says.
+    const bool apart = at && length && *at >= 8 && *at <= n && *length <= n - *at &&
+                       (*at + size_t(*length) <= ifd0 || *at >= link + 4);
+    if (apart) std::memset(tiff + *at, 0, *length);
     return true;
 }

@@ -38,3 +38,8 @@ int ReadTiffOrientation(const uint8_t* tiff, size_t size);
 // Sets the orientation tag that ReadJpegExifOrientation finds to `value`, in place; the file's
 // length and every other byte stay. False, with nothing changed, when there is no such tag.
 bool WriteJpegExifOrientation(uint8_t* data, size_t size, uint16_t value);
+
+// Unlinks IFD1, the thumbnail's IFD, from IFD0 of the Exif segment that ReadJpegExifOrientation
+// reads, and blanks the thumbnail's JPEG bytes, in place; every other byte and the length stay, so
+// offsets into the structure (a maker note's too) still hold. False when there is no IFD1.
+bool DropJpegExifThumbnail(uint8_t* data, size_t size);

@@ -177,3 +177,18 @@ std::optional<std::vector<uint8_t>> StripTiffPrivacy(const uint8_t* tiff, size_t
     }
     return out;
 }
+
+std::vector<uint8_t> OrientationOnlyTiff(int orientation) {
+    return {'M',  'M',  0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,  // big-endian, IFD0 at 8
+            0x00, 0x01,                                      // one entry
+            0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,  // Orientation, SHORT, count 1
+            0x00, static_cast<uint8_t>(orientation), 0x00, 0x00,
+            0x00, 0x00, 0x00, 0x00};                         // no IFD1: no thumbnail
+}
+
+std::optional<std::vector<uint8_t>> StripTiffPrivacyOrOrientation(const uint8_t* tiff, size_t size) {
+    if (auto stripped = StripTiffPrivacy(tiff, size, 0)) return stripped;
+    const int orientation = ReadTiffOrientation(tiff, size);
+    if (orientation < 1) return std::nullopt;
+    return OrientationOnlyTiff(orientation);
+}

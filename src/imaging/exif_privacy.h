@@ -19,3 +19,10 @@ inline constexpr size_t kMaxExifTiff = 0xFFFF - 2 - 6;
 // Nothing when the structure is damaged (a header, an IFD or a kept value outside the bytes) or the
 // result would exceed kMaxExifTiff. Never reads outside [tiff, tiff + size).
 std::optional<std::vector<uint8_t>> StripTiffPrivacy(const uint8_t* tiff, size_t size, int orientation);
+
+// A TIFF structure (big-endian) holding IFD0 with the orientation tag alone, set to 1..8.
+std::vector<uint8_t> OrientationOnlyTiff(int orientation);
+
+// StripTiffPrivacy with the orientation left as found; a damaged structure gives instead one holding
+// only the orientation it still shows. Nothing when it shows none either.
+std::optional<std::vector<uint8_t>> StripTiffPrivacyOrOrientation(const uint8_t* tiff, size_t size);

@@ -13,6 +13,7 @@
 #include "base/new_file_win.h"
 #include "base/notify_win.h"
 #include "base/text.h"
+#include "imaging/chunk_privacy.h"
 #include "imaging/codec_win.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/image_actions_win.h"
@@ -240,6 +241,16 @@ PhotoResult StripPhoto(const std::wstring& input) {
             return Made(std::move(*stripped), ExtensionFor(input, format));
         }
         LogMessage(L"  %ls is no whole JPEG: its pixels are written afresh", input.c_str());
+    } else if (format == PhotoFormat::Png || format == PhotoFormat::Webp) {
+        const bool png = format == PhotoFormat::Png;
+        if (std::optional<std::vector<uint8_t>> stripped =
+                png ? StripPngPrivacy(bytes.data(), bytes.size()) : StripWebpPrivacy(bytes.data(), bytes.size())) {
+            LogMessage(L"  Location, serial numbers, thumbnail and XMP left out: %zu -> %zu bytes, colour profile and "
+                       L"pixels kept",
+                       bytes.size(), stripped->size());
+            return Made(std::move(*stripped), ExtensionFor(input, format));
+        }
+        LogMessage(L"  %ls is no whole %ls: its pixels are written afresh", input.c_str(), png ? L"PNG" : L"WebP");
     }
     // Other formats: the pixels, upright, in a file that carries no metadata at all.
     bytes = {};

@@ -171,16 +171,6 @@ std::optional<std::vector<uint8_t>> PlainPhotoshopBlocks(const uint8_t* body, si
     return kept;
 }
 
-// An APP1 Exif segment holding IFD0 with the orientation tag alone.
-std::vector<uint8_t> OrientationSegment(int orientation) {
-    return {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
-            'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,  // big-endian TIFF, IFD0 at 8
-            0x00, 0x01,                                     // one entry
-            0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,  // Orientation, SHORT, count 1
-            0x00, static_cast<uint8_t>(orientation), 0x00, 0x00,
-            0x00, 0x00, 0x00, 0x00};                        // no IFD1: no thumbnail
-}
-
 }  // namespace
 
 PixelSize FitLongestEdge(uint32_t width, uint32_t height, uint32_t longest) {
@@ -257,6 +247,8 @@ std::optional<TurnedJpeg> TurnJpeg(const uint8_t* data, size_t size, int orienta
     }
     // The markers came along; the tag must not turn the picture a second time.
     WriteJpegExifOrientation(turned.bytes.data(), turned.bytes.size(), 1);
+    // The thumbnail still shows the picture as it was stored: upright now, it would be sideways.
+    DropJpegExifThumbnail(turned.bytes.data(), turned.bytes.size());
     return turned;
 }
 
@@ -287,7 +279,9 @@ std::optional<std::vector<uint8_t>> StripJpegPrivacy(const uint8_t* data, size_t
         }
     });
     if (!exifKept && orientation >= 1 && orientation <= 8) {
-        const std::vector<uint8_t> segment = OrientationSegment(orientation);
+        const std::vector<uint8_t> tiff = OrientationOnlyTiff(orientation);
+        std::vector<uint8_t> segment;
+        AppendSegment(segment, 0xE1, reinterpret_cast<const uint8_t*>("Exif\0\0"), 6, tiff.data(), tiff.size());
         back.insert(back.begin(), segment.begin(), segment.end());
     }
     // After SOI and the JFIF segment, where readers look for Exif.

@@ -38,8 +38,8 @@ struct TurnedJpeg {
 // The JPEG stood upright by its EXIF orientation (1..8; 0 for none) and then turned `degrees`
 // clockwise, in one lossless transform of the DCT blocks. A transform that the picture's size
 // allows only by dropping a partial block row or column at an edge is done with the trim. Every
-// segment is kept, with the orientation tag set to 1. Nothing when the bytes are no JPEG the
-// library reads or the turn is no quarter turn.
+// segment is kept, with the orientation tag set to 1 and the Exif thumbnail dropped. Nothing when
+// the bytes are no JPEG the library reads or the turn is no quarter turn.
 std::optional<TurnedJpeg> TurnJpeg(const uint8_t* data, size_t size, int orientation, int degrees);
 
 // The JPEG without its location, camera serial numbers and thumbnail. The Exif segment is written

@@ -1,6 +1,7 @@
 // Outside bytes through the EXIF orientation reader and writer: never a crash, never a value
 // outside 0..8, the TIFF reader agrees with the JPEG walk on the same segment, a write changes
-// only the tag's two bytes and reads back, and the privacy strip keeps the orientation it is given.
+// only the tag's two bytes and reads back, the thumbnail's unlinking keeps the orientation, and the
+// privacy strip keeps the orientation it is given.
 // The same bytes as a TIFF structure through the Exif rewrite: what comes back fits a segment,
 // carries the orientation it was given, and is written again unchanged.
 
@@ -44,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; ++i) changed += written[i] != jpeg[i];
     Require(changed <= 2 && (wrote || changed == 0));
     if (wrote) Require(ReadJpegExifOrientation(written.data(), written.size()) == 5);
+
+    // The thumbnail's unlinking leaves the orientation as it was and is done at once.
+    std::vector<uint8_t> unlinked = jpeg;
+    if (DropJpegExifThumbnail(unlinked.data(), unlinked.size())) {
+        Require(!DropJpegExifThumbnail(unlinked.data(), unlinked.size()));
+        Require(ReadJpegExifOrientation(unlinked.data(), unlinked.size()) == fromJpeg);
+    }
 
     if (const auto stripped = StripJpegPrivacy(jpeg.data(), jpeg.size(), 6))
         Require(ReadJpegExifOrientation(stripped->data(), stripped->size()) == 6);

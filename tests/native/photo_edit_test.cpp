@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
+#include "imaging/chunk_privacy.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/photo_edit.h"
 #include "pdf_test_support.h"
@@ -182,4 +184,109 @@ TEST_F(PhotoFiles, StripLeavesNoLocationSerialOrThumbnail) {
         EXPECT_TRUE(scan(bytes) == scan(*stripped)) << what;
         EXPECT_EQ(Pixels(out), Pixels(source)) << what;
     }
+}
+
+// The phone photo of the strip above, through ImageMagick and cwebp into a 16-bit PNG, a palette
+// PNG, a lossy and a lossless WebP that carry its Exif (GPS, serial, thumbnail, orientation 6), XMP,
+// IPTC and an ICC profile. The strip leaves exiftool no private part to find; the orientation, the
+// profile's bytes and the decoded pixels are the source's.
+TEST_F(PhotoFiles, StripKeepsPngAndWebpProfileAndPixels) {
+    if (RunCommand("webpmux -version").exitCode != 0 || RunCommand("dwebp -version").exitCode != 0 ||
+        RunCommand("cwebp -version").exitCode != 0)
+        GTEST_SKIP() << "the WebP tools are not installed";
+    const auto thumb = File("thumb.jpg");
+    const auto photo = File("photo.jpg");
+    Run("convert -size 160x120 xc:orange " + Quote(thumb));
+    Run("convert -size 64x48 plasma:fractal -profile /usr/share/color/icc/ghostscript/a98.icc -quality 90 " + Quote(photo));
+    Run("exiftool -q -overwrite_original -n -EXIF:Orientation=6 -GPSLatitude=-6.2 -GPSLatitudeRef=S "
+        "-EXIF:SerialNumber=SN12345 -EXIF:Make=Cam -XMP-exif:GPSLatitude=-6.2 -IPTC:City=Bandung "
+        "'-ThumbnailImage<=" + thumb.string() + "' " + Quote(photo));
+    struct Case {
+        const char* name;
+        const char* make;    // the command that writes the file from the photo
+        const char* pixels;  // an independent decoder's pixels on stdout
+    } const cases[] = {
+        {"deep.png", "convert %in -depth 16 %out", "convert %f -depth 16 rgba:-"},
+        {"palette.png", "convert %in -colors 16 PNG8:%out", "convert %f -depth 8 rgba:-"},
+        {"lossy.webp", "cwebp -quiet -metadata all %in -o %out", "dwebp -quiet -pam %f -o -"},
+        {"lossless.webp", "cwebp -quiet -lossless -metadata all %in -o %out", "dwebp -quiet -pam %f -o -"},
+    };
+    auto fill = [](std::string text, const std::string& key, const std::string& value) {
+        for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+        return text;
+    };
+    for (const Case& c : cases) {
+        const auto source = File(c.name);
+        const auto out = File(std::string("stripped-") + c.name);
+        Run(fill(fill(c.make, "%in", Quote(photo)), "%out", Quote(source)));
+        const std::string before = Run("exiftool -a -G1 -s " + Quote(source));
+        for (const char* there : {"GPS", "SerialNumber", "ThumbnailImage", "XMP", "ICC_Profile"})
+            ASSERT_NE(before.find(there), std::string::npos) << c.name << ": the fixture lacks " << there;
+        const std::vector<uint8_t> bytes = ReadFileBytes(source);
+        const bool png = std::string(c.name).ends_with(".png");
+        const auto stripped = png ? StripPngPrivacy(bytes.data(), bytes.size()) : StripWebpPrivacy(bytes.data(), bytes.size());
+        ASSERT_TRUE(stripped) << c.name;
+        ASSERT_TRUE(WriteFileBytes(out, *stripped));
+        // Whole again (every CRC and length right), and with nothing more to take out.
+        const auto again = png ? StripPngPrivacy(stripped->data(), stripped->size())
+                               : StripWebpPrivacy(stripped->data(), stripped->size());
+        EXPECT_TRUE(again && *again == *stripped) << c.name;
+        const std::string all = Run("exiftool -a -G1 -s " + Quote(out));
+        for (const char* gone : {"GPS", "SerialNumber", "Thumbnail", "IFD1", "XMP", "IPTC", "City"})
+            EXPECT_EQ(all.find(gone), std::string::npos) << c.name << ": " << gone << " is left:\n" << all;
+        EXPECT_EQ(Tag(out, "Orientation"), "6") << c.name;
+        EXPECT_EQ(Tag(out, "Make"), "Cam") << c.name;
+        // exiftool's check of the chunks (CRCs, VP8X flags, RIFF size) and the Exif finds nothing
+        // the source did not have.
+        const std::string validate = "exiftool -validate -warning -a -s3 ";
+        const std::string sourceWarnings = Run(validate + Quote(source));
+        std::istringstream warnings(Run(validate + Quote(out)));
+        for (std::string line; std::getline(warnings, line);) {
+            if (!line.starts_with("[")) continue;  // the count and the file name, not a warning
+            EXPECT_NE(sourceWarnings.find(line), std::string::npos) << c.name << ": " << line;
+        }
+        const std::string profile = Run("exiftool -b -ICC_Profile " + Quote(source) + " | sha256sum");
+        EXPECT_EQ(Run("exiftool -b -ICC_Profile " + Quote(out) + " | sha256sum"), profile) << c.name;
+        const std::string pixels = Run(fill(c.pixels, "%f", Quote(source)) + " | sha256sum");
+        EXPECT_EQ(Run(fill(c.pixels, "%f", Quote(out)) + " | sha256sum"), pixels) << c.name;
+        if (!png) {
+            const std::string info = Run("webpmux -info " + Quote(out));
+            EXPECT_NE(info.find("ICC profile EXIF metadata"), std::string::npos) << c.name << info;
+            EXPECT_EQ(info.find("XMP"), std::string::npos) << c.name << info;
+        }
+    }
+}
+
+// Bytes that are not a whole PNG or WebP give nothing, so the caller writes the pixels afresh:
+// a PNG cut before IEND or with a CRC wrong, a WebP whose RIFF size runs past its end.
+TEST_F(PhotoFiles, StripRefusesBrokenPngAndWebp) {
+    Run("convert -size 8x8 xc:red " + Quote(File("small.png")) + " && convert -size 8x8 xc:red " + Quote(File("small.webp")));
+    std::vector<uint8_t> png = ReadFileBytes(File("small.png")), webp = ReadFileBytes(File("small.webp"));
+    ASSERT_TRUE(StripPngPrivacy(png.data(), png.size()) && StripWebpPrivacy(webp.data(), webp.size()));
+    EXPECT_FALSE(StripPngPrivacy(png.data(), png.size() - 12));
+    png[8 + 8 + 13] ^= 1;  // IHDR's CRC
+    EXPECT_FALSE(StripPngPrivacy(png.data(), png.size()));
+    EXPECT_FALSE(StripWebpPrivacy(webp.data(), webp.size() - 1));
+}
+
+// A turned JPEG keeps its Exif, location included, but not the thumbnail: upright now, it would show
+// the picture as it was stored. No copy of the thumbnail's bytes is left in the file.
+TEST_F(PhotoFiles, TurnDropsTheUnturnedThumbnail) {
+    const auto thumb = File("thumb.jpg");
+    const auto source = File("turn-thumb.jpg");
+    Run("convert -size 160x120 plasma:fractal " + Quote(thumb));
+    Run("convert -size 320x240 plasma:fractal -quality 90 " + Quote(source));
+    Run("exiftool -q -overwrite_original -n -Orientation=6 -GPSLatitude=-6.2 -SerialNumber=SN1 -Make=Cam "
+        "'-ThumbnailImage<=" + thumb.string() + "' " + Quote(source));
+    const std::vector<uint8_t> bytes = ReadFileBytes(source);
+    const std::optional<TurnedJpeg> turned = TurnJpeg(bytes.data(), bytes.size(), 6, 90);
+    ASSERT_TRUE(turned);
+    const auto out = File("turned-thumb.jpg");
+    ASSERT_TRUE(WriteFileBytes(out, turned->bytes));
+    EXPECT_EQ(Run("exiftool -a -s -IFD1:all " + Quote(out)), "");
+    for (const char* kept : {"GPSLatitude", "SerialNumber", "Make"}) EXPECT_EQ(Tag(out, kept), Tag(source, kept)) << kept;
+    EXPECT_EQ(Tag(out, "Orientation"), "1");
+    const std::vector<uint8_t> small = ReadFileBytes(thumb);
+    ASSERT_NE(std::search(bytes.begin(), bytes.end(), small.begin(), small.end()), bytes.end());
+    EXPECT_EQ(std::search(turned->bytes.begin(), turned->bytes.end(), small.begin(), small.end()), turned->bytes.end());
 }

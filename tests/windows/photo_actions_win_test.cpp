@@ -72,4 +72,30 @@ TEST_F(PhotoActionTest, PassThroughPixelTurnAndThePdfsDate) {
     EXPECT_TRUE(SameTime(Modified(Path(L"small-merged.pdf")), Modified(turn))) << NarrowPath(LogText());
 }
 
+// The strip on a PNG through the wheel's action: its chunks are walked, so the colour profile
+// stays and the location goes; one with a CRC wrong is written afresh, as any other format.
+TEST_F(PhotoActionTest, StripWalksAPngAndRewritesABrokenOne) {
+    if (!HostTools()) GTEST_SKIP() << "the host's ImageMagick cannot be started from here";
+    const std::wstring png = Path(L"located.png"), broken = Path(L"broken.png");
+    Host("convert -size 64x48 plasma:fractal -profile /usr/share/color/icc/ghostscript/a98.icc {}", {png});
+    Host("exiftool -q -overwrite_original -GPSLatitude=6.2 -EXIF:Orientation=1 {}", {png});
+    std::string bytes = ReadFileBytes(png);
+    ASSERT_GT(bytes.size(), 50u);
+    // The chunk after IHDR (iCCP) with its CRC changed: libpng only warns about such an ancillary one.
+    const size_t length = size_t(uint8_t(bytes[35])) << 8 | uint8_t(bytes[36]);
+    ASSERT_LT(33 + 8 + length + 4, bytes.size());
+    bytes[33 + 8 + length] ^= 1;
+    ASSERT_TRUE(WriteFileBytes(broken, bytes));
+
+    ExecuteStrip({png, broken});
+    ASSERT_TRUE(fixture::FinishJobs());
+    const std::wstring out = Path(L"located-stripped.png");
+    EXPECT_EQ(Host("exiftool -b -ICC_Profile {} | sha256sum", {out}), Host("exiftool -b -ICC_Profile {} | sha256sum", {png}));
+    EXPECT_EQ(Host("exiftool -s3 -GPSLatitude {}", {out}), "");
+    const std::wstring log = LogText();
+    EXPECT_EQ(Count(log, L"colour profile and pixels kept"), 1u) << NarrowPath(log);
+    EXPECT_EQ(Count(log, L"broken.png is no whole PNG: its pixels are written afresh"), 1u) << NarrowPath(log);
+    EXPECT_TRUE(FileExists(Path(L"broken-stripped.png")));
+}
+
 }  // namespace
