@@ -6,7 +6,8 @@
 // ended by CR LF, so that Notepad shows it ("C:\Users\ana\Pictures\" CR LF; a bare LF is read
 // too). A line is written whole and flushed before the first partial file goes into its folder, so
 // a line that a power cut cut off names a folder that never got one: a line without its line feed
-// is ignored, and so is any line that is not a full path (relative, damaged, over-long).
+// is ignored (the next line appended ends it with a byte UTF-8 never holds, 0xFF, so it stays
+// ignored), and so is any line that is not a full path (relative, damaged, over-long).
 #pragma once
 
 #include <cstddef>
