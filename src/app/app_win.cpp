@@ -199,7 +199,9 @@ int AppMain(HINSTANCE instance) {
         return 0;
     }
     // Only the one copy sweeps: another's partial files could be in writing.
-    UsePartialRecord(DefaultPartialRecordPath());
+    const std::wstring partialRecord = DefaultPartialRecordPath();
+    if (partialRecord.empty()) LogMessage(L"AppMain: no local application data folder, partial files go unrecorded");
+    UsePartialRecord(partialRecord);
     StartPartialSweep();
     CoInitialize(nullptr);
 

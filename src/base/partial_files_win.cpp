@@ -122,9 +122,9 @@ bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
 bool SweepFolder(const std::wstring& folder, DWORD ownProcessId, const std::atomic<bool>* stop,
                  PartialSweepResult& result) {
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileExW(SystemPath(folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) {
+    ScopedFind find(FindFirstFileExW(SystemPath(folder + L"*").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) {
         const DWORD err = GetLastError();
         if (FolderGone(folder, err)) return true;
         // A share offline or a drive unplugged: its files are looked for at the next start.
@@ -157,8 +157,7 @@ bool SweepFolder(const std::wstring& folder, DWORD ownProcessId, const std::atom
         if (err == ERROR_FILE_NOT_FOUND) continue;
         LogMessage(L"SweepPartialFiles: cannot remove %ls, err=%lu", path.c_str(), err);
         clean = false;
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &found));
     return clean;
 }
 
