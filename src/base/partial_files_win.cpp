@@ -102,8 +102,8 @@ DWORD ReplaceRecord(const std::wstring& path, const std::string& bytes) {
             return err != ERROR_SUCCESS ? err : ERROR_WRITE_FAULT;
         }
     }
-    if (MoveFileExW(SystemPath(next).c_str(), SystemPath(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return ERROR_SUCCESS;
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (MoveFileExW(SystemPath(next).c_str(), SystemPath(path).c_str(), flags)) return ERROR_SUCCESS;
     const DWORD err = GetLastError();
     DeleteFileW(SystemPath(next).c_str());
     return err;

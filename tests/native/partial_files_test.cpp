@@ -34,7 +34,8 @@ TEST(PartialFiles, OwnerIsReadOnlyFromExactPartialNames) {
     for (const auto& c : cases) EXPECT_EQ(PartialFileOwner(c.name), c.owner) << std::string(c.name.begin(), c.name.end());
     // Every name the writer gives is recognised, with its process.
     for (unsigned long pid : {0ul, 9ul, 0x10ul, 0xabcdeful, 0xfffffffful})
-        for (unsigned long serial : {0ul, 1ul, 10ul, 4294967295ul}) EXPECT_EQ(PartialFileOwner(PartialFileName(pid, serial)), pid);
+        for (unsigned long serial : {0ul, 1ul, 10ul, 4294967295ul})
+            EXPECT_EQ(PartialFileOwner(PartialFileName(pid, serial)), pid);
 }
 
 // A damaged record costs at most its damaged lines: every other folder is read, each once.

@@ -119,6 +119,26 @@ TEST(PartialSweepWin, RemovesOnlyOtherRunsHiddenPartialFilesInRecordedFoldersThe
     EXPECT_EQ(ReadFileBytes(record), PartialRecordLine(live));
 
     // The deep tree goes here: the folder's own cleanup takes plain paths only.
-    for (std::wstring folder = deep; folder.size() > root.path().size() + 6; folder = FolderOf(folder.substr(0, folder.size() - 1)))
+    const size_t deepTop = root.path().size() + 6;  // "...\deep\", which the cleanup reaches
+    for (std::wstring folder = deep; folder.size() > deepTop; folder = FolderOf(folder.substr(0, folder.size() - 1)))
         RemoveDirectoryW(SystemPath(folder).c_str());
+}
+
+// A record that cannot be written costs the outputs nothing, and the log one line.
+TEST(PartialSweepWin, UnwritableRecordStopsNoOutput) {
+    TempFolder root;
+    RecordInUse inUse(root.path() + L"\\missing\\partial-folders.txt");
+    std::string lines;
+    {
+        LogCapture capture(lines);
+        for (const wchar_t* name : {L"\\a.png", L"\\b.png"}) {
+            std::wstring path = root.path() + name;
+            ASSERT_EQ(WriteNewFile(path, reinterpret_cast<const uint8_t*>("abc"), 3), 0u);
+            EXPECT_EQ(ReadFileBytes(path), "abc");
+        }
+    }
+    std::wstring log;
+    ASSERT_TRUE(Utf8ToWide(lines, log));
+    EXPECT_EQ(Count(log, L"\r\n"), 1u) << lines;
+    EXPECT_EQ(Count(log, L"] RecordPartialFolder: " + root.path() + L"\\ not recorded in "), 1u) << lines;
 }
