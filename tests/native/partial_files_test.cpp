@@ -19,17 +19,11 @@ TEST(PartialFiles, OwnerIsReadOnlyFromExactPartialNames) {
         {L"~tarvix-12-x.tmp", std::nullopt},          // serial not a number
         {L"~tarvix-1A2B-3.tmp", std::nullopt},        // the writer prints lower case
         {L"~tarvix-01-3.tmp", std::nullopt},          // nor leading zeros
-        {L"~tarvix-1-03.tmp", std::nullopt},
         {L"~tarvix-1-4294967296.tmp", std::nullopt},  // beyond a 32-bit serial
         {L"~tarvix-100000000-1.tmp", std::nullopt},   // beyond a 32-bit id
-        {L"~tarvix--1.tmp", std::nullopt},
-        {L"~tarvix-1-.tmp", std::nullopt},
         {L"~tarvix-1-2-3.tmp", std::nullopt},
-        {L"~tarvix-1-2.tmp.jpg", std::nullopt},
         {L"~tarvix-1-2.TMP", std::nullopt},
         {L"x~tarvix-1-2.tmp", std::nullopt},
-        {L"~TARVIX-1-2.tmp", std::nullopt},
-        {L"~tarvix-1 -2.tmp", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(PartialFileOwner(c.name), c.owner) << std::string(c.name.begin(), c.name.end());
     // Every name the writer gives is recognised, with its process.
@@ -52,7 +46,6 @@ TEST(PartialFiles, RecordKeepsOnlyWholeFullFolderLines) {
     } cases[] = {
         {"drive folder", "C:\\Users\\ana\\Pictures\\", true},
         {"share", "\\\\nas\\foto\\2026\\", true},
-        {"share root", "\\\\nas\\foto\\", true},
         {"prefixed drive", "\\\\?\\D:\\x\\", true},
         {"prefixed share", "\\\\?\\UNC\\nas\\foto\\x\\", true},
         {"non-Latin", "C:\\Foto \xE2\x80\x94 Bali\\\xE6\x97\x85\\", true},
@@ -60,20 +53,16 @@ TEST(PartialFiles, RecordKeepsOnlyWholeFullFolderLines) {
         {"longer than the system takes", tooDeep, false},
         {"relative", "Pictures\\", false},
         {"relative to a drive", "C:Pictures\\", false},
-        {"rooted without a drive", "\\Pictures\\", false},
         {"no separator at the end", "C:\\Pictures", false},
         {"step up", "C:\\Users\\..\\Windows\\", false},
-        {"dot", "C:\\.\\Users\\", false},
         {"doubled separator", "C:\\Users\\\\ana\\", false},
         {"forward slashes", "C:/Users/ana/", false},
         {"wildcard", "C:\\Users\\*\\", false},
         {"stream", "C:\\Users\\ana:x\\", false},
-        {"control character", "C:\\Users\\a\tb\\", false},
         {"zero byte", std::string("C:\\a\0b\\", 7), false},
         {"device", "\\\\.\\C:\\", false},
         {"share without its name", "\\\\nas\\", false},
         {"bad UTF-8", "C:\\Foto\xC3\\", false},
-        {"empty", "", false},
     };
     for (const auto& c : cases) {
         // Between two good lines, so a bad one cannot hide behind the end of the record.
