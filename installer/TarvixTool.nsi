@@ -162,5 +162,6 @@ Section "Uninstall"
   ; Only an empty folder goes: the user may have put files of their own there.
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINST_KEY}"
-  ; config.ini under %APPDATA%\TarvixTool and the log in the temporary folder stay.
+  ; config.ini under %APPDATA%\TarvixTool, the record of folders with partial files under
+  ; %LOCALAPPDATA%\TarvixTool and the log in the temporary folder stay.
 SectionEnd

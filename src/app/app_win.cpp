@@ -7,6 +7,7 @@
 #include "base/job_win.h"
 #include "base/log_line.h"
 #include "base/notify_win.h"
+#include "base/partial_files_win.h"
 #include "base/text.h"
 #include "base/win_handles.h"
 #include "config/config_file.h"
@@ -197,6 +198,11 @@ int AppMain(HINSTANCE instance) {
         LogMessage(L"AppMain: Tarvix Tool is already running (tray window %p), this copy exits", first);
         return 0;
     }
+    // Only the one copy sweeps: another's partial files could be in writing.
+    const std::wstring partialRecord = DefaultPartialRecordPath();
+    if (partialRecord.empty()) LogMessage(L"AppMain: no local application data folder, partial files go unrecorded");
+    UsePartialRecord(partialRecord);
+    StartPartialSweep();
     CoInitialize(nullptr);
 
     GdiplusStartupInput gdiplusInput;
@@ -258,14 +264,17 @@ int AppMain(HINSTANCE instance) {
     StopWatchingMouseHook(trayWindow);
     // Normally done by "Exit"; a quit from elsewhere must not leave a job writing either.
     const bool jobsEnded = StopAllJobs(kExitJobWaitMs);
+    // A sweep still waiting on a slow share is let go with the process; what it did not reach
+    // stays in the record.
+    const bool sweepEnded = StopPartialSweep(1000);
     StopMouseHookThread();
     StopDetectionThread();
     SetNotifyWindow(nullptr);
     Shell_NotifyIconW(NIM_DELETE, &trayIcon);
     if (ownIcon) DestroyIcon(ownIcon);
-    // A job thread that would not end may still be in the graphics library: end without
-    // tearing it down under the thread.
-    if (!jobsEnded) ExitProcess(0);
+    // A job thread that would not end may still be in the graphics library, the sweep in the log:
+    // end without tearing them down under the thread.
+    if (!jobsEnded || !sweepEnded) ExitProcess(0);
     GdiplusShutdown(gdiplusToken);
     CoUninitialize();
     return 0;

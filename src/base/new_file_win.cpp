@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/file_paths.h"
+#include "base/partial_files_win.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ DWORD NewFile::Create(const std::wstring& folder, CancelQuery cancelled) {
     error_ = ERROR_SUCCESS;
     cancelled_ = std::move(cancelled);
     removedOnClose_ = moveByName_ = false;
+    // Named in the record before a partial file can exist there, so the next start can find one
+    // that a power cut left (once per folder and process).
+    RecordPartialFolder(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
         partial_ = folder + PartialFileName(GetCurrentProcessId(), ++partialSerial);
         file_.reset(CreateFileW(SystemPath(partial_).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,

@@ -48,6 +48,15 @@ struct FileHandleTraits {
 };
 using ScopedHandle = ScopedResource<FileHandleTraits>;
 
+// A directory listing from FindFirstFileExW, given back with FindClose.
+struct FindHandleTraits {
+    using Value = HANDLE;
+    static Value Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Value v) { return v != INVALID_HANDLE_VALUE && v != nullptr; }
+    static void Close(Value v) { FindClose(v); }
+};
+using ScopedFind = ScopedResource<FindHandleTraits>;
+
 // A handle that is null when there is none and is given back with closeFn.
 template <class T, auto closeFn>
 struct NullHandleTraits {

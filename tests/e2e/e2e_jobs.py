@@ -20,6 +20,9 @@ import e2e_controls
 COMPRESSED = re.compile(r"-compressed(-\d+)?\.jpg$")
 PARTIAL = re.compile(r"^~tarvix-[0-9a-f]+-\d+\.tmp$")
 FILE_ATTRIBUTE_HIDDEN = 0x2
+# A hidden partial file of a process id the next start will not have.
+PLANTED = "~tarvix-fffffff0-1.tmp"
+KILLED_IN = "fortykill"
 
 
 def job_menu(name):
@@ -151,7 +154,7 @@ def run_kill(e, log, env):
     """A copy of the program of its own: Images to PDF of 40 photos, then every process of the prefix
     killed (wineserver -k) while pages are going into the file. The locator starts again after."""
     program = subprocess.Popen(["wine", e.EXE], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    folder = "fortykill"
+    folder = KILLED_IN
     try:
         ok, shot = e.wait_for(lambda s: e.tray_icon_box(s) is not None, timeout=30)
         if not e.R.check("kill in a PDF: the program starts again", ok, "", shot):
@@ -186,6 +189,11 @@ def run_kill(e, log, env):
                   writing and not named() and not any(f.endswith("-merged.pdf") for f in left) and not visible,
                   f"chosen {chosen}, writing {writing}, partials then {seen}, left {left}, visible partials {visible}",
                   e.grab())
+        # What a power cut would leave, should the kill have left nothing: the next start removes it.
+        planted = a.media_dir(e, folder, PLANTED)
+        with open(planted, "wb") as f:
+            f.write(b"%PDF-1.4\n")
+        os.setxattr(planted, "user.DOSATTRIB", b"0x%x" % FILE_ATTRIBUTE_HIDDEN)
     finally:
         try:
             program.wait(timeout=10)
@@ -195,13 +203,35 @@ def run_kill(e, log, env):
         e2e_controls.start(e.OUT, env)
 
 
+def check_swept(e, log, mark, left):
+    """The start after the kill removes the hidden partial files left in the folder of the killed
+    PDF, one log line each, and its record of folders no longer names that folder."""
+    folder = a.media_dir(e, KILLED_IN)
+    expected = {f"Removed a partial file left by an earlier run: {a.MEDIA_WIN}\\{KILLED_IN}\\{f}" for f in left}
+    gone = e.poll(lambda: expected <= set(log.since(mark)) and not any(PARTIAL.match(f) for f in os.listdir(folder)),
+                  timeout=30, interval=0.1)
+    _, home = e.users_dir()
+    try:
+        with open(os.path.join(home, "AppData", "Local", "TarvixTool", "partial-folders.txt"), "rb") as f:
+            record = f.read().decode("utf-8", errors="replace")
+    except OSError:
+        record = ""
+    e.R.check("start after a kill: the hidden partial files left in the killed PDF's folder are removed, each "
+              "named in the log, and the record no longer names the folder",
+              PLANTED in left and gone and f"\\{KILLED_IN}\\" not in record,
+              f"left {left}, now {sorted(os.listdir(folder))[-3:]}, log {log.since(mark)[-4:]}, record {record!r}")
+
+
 def run_exit(e, log, env):
     """A copy of the program of its own: Compress starts, then "Exit" in the middle of it."""
+    left = [f for f in os.listdir(a.media_dir(e, KILLED_IN)) if PARTIAL.match(f)]
+    start = log.mark()
     program = subprocess.Popen(["wine", e.EXE], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         ok, shot = e.wait_for(lambda s: e.tray_icon_box(s) is not None, timeout=30)
         if not e.R.check("exit in a batch: the program starts again", ok, "", shot):
             return
+        check_swept(e, log, start, left)
         icon_box = e.tray_icon_box(shot)
         folder = "fortyexit"
         mark = start_compress(e, log, folder)
