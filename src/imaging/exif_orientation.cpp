@@ -6,12 +6,8 @@
 
 namespace {
 
-constexpr uint16_t kOrientationTag = 0x0112;
-constexpr uint16_t kTypeShort = 3;
-constexpr uint16_t kTypeLong = 4;
 constexpr uint16_t kThumbnailOffsetTag = 0x0201;
 constexpr uint16_t kThumbnailLengthTag = 0x0202;
-constexpr size_t kIfdEntrySize = 12;
 
 bool IsStandaloneMarker(uint8_t marker) {
     // TEM and the restart markers carry no length.
@@ -40,11 +36,11 @@ std::optional<OrientationSlot> FindTiffOrientation(const uint8_t* tiff, size_t s
     // Only IFD0 is read, so a chain of IFDs that loops back cannot hold us.
     const size_t entries = ifd0 + size_t(2);
     for (uint16_t i = 0; i < count; ++i) {
-        const size_t at = entries + size_t(i) * kIfdEntrySize;
-        if (at > size || size - at < kIfdEntrySize) return std::nullopt;
+        const size_t at = entries + size_t(i) * kTiffEntrySize;
+        if (at > size || size - at < kTiffEntrySize) return std::nullopt;
         const uint8_t* entry = tiff + at;
-        if (TiffU16(entry, bigEndian) != kOrientationTag) continue;
-        if (TiffU16(entry + 2, bigEndian) != kTypeShort || TiffU32(entry + 4, bigEndian) != 1) return std::nullopt;
+        if (TiffU16(entry, bigEndian) != kTiffOrientationTag) continue;
+        if (TiffU16(entry + 2, bigEndian) != kTiffTypeShort || TiffU32(entry + 4, bigEndian) != 1) return std::nullopt;
         // A single SHORT sits in the first two bytes of the value field, in the file's byte order.
         return OrientationSlot{at + 8, bigEndian};
     }
@@ -111,7 +107,7 @@ bool DropJpegExifThumbnail(uint8_t* data, size_t size) {
     const bool big = *order;
     const uint32_t ifd0 = TiffU32(tiff + 4, big);
     if (ifd0 < 8 || ifd0 > n || n - ifd0 < 2) return false;
-    const size_t link = ifd0 + size_t(2) + size_t(TiffU16(tiff + ifd0, big)) * kIfdEntrySize;
+    const size_t link = ifd0 + size_t(2) + size_t(TiffU16(tiff + ifd0, big)) * kTiffEntrySize;
     if (link > n || n - link < 4) return false;
     const uint32_t ifd1 = TiffU32(tiff + link, big);
     if (ifd1 == 0) return false;
@@ -121,10 +117,10 @@ bool DropJpegExifThumbnail(uint8_t* data, size_t size) {
     const uint16_t count = TiffU16(tiff + ifd1, big);
     std::optional<uint32_t> at, length;
     for (uint16_t i = 0; i < count; ++i) {
-        const size_t e = ifd1 + size_t(2) + size_t(i) * kIfdEntrySize;
-        if (e > n || n - e < kIfdEntrySize) break;
+        const size_t e = ifd1 + size_t(2) + size_t(i) * kTiffEntrySize;
+        if (e > n || n - e < kTiffEntrySize) break;
         const uint16_t tag = TiffU16(tiff + e, big);
-        if (TiffU16(tiff + e + 2, big) != kTypeLong || TiffU32(tiff + e + 4, big) != 1) continue;
+        if (TiffU16(tiff + e + 2, big) != kTiffTypeLong || TiffU32(tiff + e + 4, big) != 1) continue;
         if (tag == kThumbnailOffsetTag) at = TiffU32(tiff + e + 8, big);
         if (tag == kThumbnailLengthTag) length = TiffU32(tiff + e + 8, big);
     }

@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <optional>
 
+// The TIFF numbers both Exif readers name: the orientation tag, the two value types they take and
+// the size of an IFD entry.
+inline constexpr uint16_t kTiffOrientationTag = 0x0112;
+inline constexpr uint16_t kTiffTypeShort = 3;
+inline constexpr uint16_t kTiffTypeLong = 4;
+inline constexpr size_t kTiffEntrySize = 12;
+
 // A TIFF structure's numbers in its own byte order (big-endian for "MM", little for "II").
 inline uint16_t TiffU16(const uint8_t* p, bool bigEndian) {
     return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);

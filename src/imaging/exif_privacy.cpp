@@ -7,13 +7,9 @@
 
 namespace {
 
-constexpr uint16_t kOrientationTag = 0x0112;
 constexpr uint16_t kExifIfdTag = 0x8769;
 constexpr uint16_t kInteropIfdTag = 0xA005;
-constexpr uint16_t kTypeShort = 3;
-constexpr uint16_t kTypeLong = 4;
 constexpr uint16_t kTypeIfd = 13;
-constexpr size_t kEntrySize = 12;
 
 // Tags that go with the private parts, or whose values are offsets to data the new structure does
 // not carry, so they would point at nothing.
@@ -70,10 +66,10 @@ struct Source {
 std::optional<Ifd> ReadIfd(const Source& s, uint32_t offset) {
     if (offset > s.size || s.size - offset < 2) return std::nullopt;
     const uint16_t count = TiffU16(s.tiff + offset, s.big);
-    if ((s.size - offset - 2) / kEntrySize < count) return std::nullopt;
+    if ((s.size - offset - 2) / kTiffEntrySize < count) return std::nullopt;
     Ifd ifd;
     for (uint16_t i = 0; i < count; ++i) {
-        const uint8_t* e = s.tiff + offset + 2 + size_t(i) * kEntrySize;
+        const uint8_t* e = s.tiff + offset + 2 + size_t(i) * kTiffEntrySize;
         Entry entry{TiffU16(e, s.big), TiffU16(e + 2, s.big), TiffU32(e + 4, s.big), e + 8, 0};
         if (std::find(std::begin(kDroppedTags), std::end(kDroppedTags), entry.tag) != std::end(kDroppedTags)) continue;
         const size_t unit = TypeSize(entry.type);
@@ -99,7 +95,7 @@ std::optional<uint32_t> TakeChild(Ifd& ifd, uint16_t child, bool big, bool& dama
     std::erase_if(ifd, [&](const Entry& e) {
         if (e.tag != kExifIfdTag && e.tag != kInteropIfdTag) return false;
         if (e.tag != child || offset) return true;
-        if ((e.type != kTypeLong && e.type != kTypeIfd) || e.count != 1) damaged = true;
+        if ((e.type != kTiffTypeLong && e.type != kTypeIfd) || e.count != 1) damaged = true;
         else offset = TiffU32(e.value, big);
         return damaged;
     });
@@ -111,13 +107,13 @@ std::optional<uint32_t> TakeChild(Ifd& ifd, uint16_t child, bool big, bool& dama
 // beyond what a segment holds.
 bool WriteIfd(std::vector<uint8_t>& out, const Ifd& ifd, uint16_t child, bool big, size_t& childSlot) {
     const size_t start = out.size();
-    out.resize(start + 2 + ifd.size() * kEntrySize + 4, 0);
+    out.resize(start + 2 + ifd.size() * kTiffEntrySize + 4, 0);
     Put16(out.data() + start, uint16_t(ifd.size()), big);
     for (size_t i = 0; i < ifd.size() && out.size() <= kMaxExifTiff; ++i) {
         const Entry& e = ifd[i];
-        const size_t at = start + 2 + i * kEntrySize;
+        const size_t at = start + 2 + i * kTiffEntrySize;
         Put16(out.data() + at, e.tag, big);
-        Put16(out.data() + at + 2, e.tag == child ? kTypeLong : e.type, big);
+        Put16(out.data() + at + 2, e.tag == child ? kTiffTypeLong : e.type, big);
         Put32(out.data() + at + 4, e.tag == child ? 1 : e.count, big);
         if (e.tag == child) {
             childSlot = at + 8;
@@ -159,9 +155,9 @@ std::optional<std::vector<uint8_t>> StripTiffPrivacy(const uint8_t* tiff, size_t
     if (orientation >= 1 && orientation <= 8) {
         Put16(turn, uint16_t(orientation), big);
         Ifd& ifd0 = ifds[0];
-        std::erase_if(ifd0, [](const Entry& e) { return e.tag == kOrientationTag; });
-        const auto at = std::find_if(ifd0.begin(), ifd0.end(), [](const Entry& e) { return e.tag > kOrientationTag; });
-        ifd0.insert(at, Entry{kOrientationTag, kTypeShort, 1, turn, 2});
+        std::erase_if(ifd0, [](const Entry& e) { return e.tag == kTiffOrientationTag; });
+        const auto at = std::find_if(ifd0.begin(), ifd0.end(), [](const Entry& e) { return e.tag > kTiffOrientationTag; });
+        ifd0.insert(at, Entry{kTiffOrientationTag, kTiffTypeShort, 1, turn, 2});
     }
 
     std::vector<uint8_t> out(8, 0);
